@@ -1,0 +1,45 @@
+// The snapshot file "evol.sal": one fixed-width text line per star and snapshot,
+//
+//     time  mass    x  y  z    vx  vy  vz   step
+//     F8.3  F8.3 2X 3F8.3  2X  3F7.2        F10.6
+//
+// 75 characters and a line feed, no header and no separators between snapshots: a snapshot is
+// n consecutive lines with the same time, stars in increasing number.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "run/particles.hpp"
+
+namespace cloudcollapse {
+
+inline constexpr std::size_t linebytes = 76; // 75 characters and the line feed
+inline constexpr const char* snapname = "evol.sal";
+
+// Writes x into exactly w characters at `out` as a fixed-point number with d decimals (d <= 20)
+// and returns out + w. The decimal conversion is correctly rounded, exact ties to even (0.0078125
+// with 6 decimals is "0.007812"). A value that rounds to zero has no sign; a value below 1 keeps
+// its leading "0" unless dropping it is what makes the text fit; a text still too wide becomes w
+// asterisks. Values that are not finite are written as "NaN", "Inf" or "-Inf". Right-justified.
+char* fmtf(char* out, double x, int w, int d);
+
+// Star i's line, line feed included (linebytes characters).
+char* snapline(const particles& p, int i, char* out);
+
+// The whole snapshot of the current state as text, in `buf`.
+struct snaptextbuf {
+  std::array<char, nmax * linebytes> bytes;
+};
+std::string_view snaptext(const particles& p, snaptextbuf& buf);
+
+// Appends one snapshot to "evol.sal" in the working directory. The first call flushes the console
+// and connects the file; later calls continue where the previous snapshot ended.
+void snapout(const particles& p);
+
+// Ends the connection: the file is cut after the last byte this run wrote (no tail of an older,
+// longer file survives) and closed. Safe to call when nothing was opened, and more than once.
+void snapclose();
+
+} // namespace cloudcollapse

@@ -1,0 +1,78 @@
+#include "run/driver.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "init/cloud.hpp"
+#include "integrator/blockstep.hpp"
+#include "output/snapshot.hpp"
+#include "run/listread.hpp"
+
+namespace cloudcollapse {
+
+void startrun(particles& p, double radius, double vmax, std::int32_t seed) {
+  // Two's-complement -|seed|: -2^31 has no positive counterpart and is left as it is.
+  if (seed > 0) seed = -seed;
+  ran1state g;
+  mkcloud(p, radius, vmax, seed, g);
+  p.eps2 = softening2;
+  hinit(p);
+}
+
+runcount advance(particles& p) {
+  runcount c;
+  p.tnext = p.tnext + snapgap;
+  do {
+    hblock(p);
+    c.blocks += 1;
+    c.corrections += p.ndue;
+  } while (p.time < p.tnext);
+  return c;
+}
+
+namespace {
+
+const char* const banner[] = {
+    "*****************************************************",
+    "COLAPSO DE NUBE ESFERICA DE RADIO R COMPUESTA POR 100",
+    "ESTRELLAS DE MASA 0.01 CADA UNA CON VEL INIC aleatoria",
+    "entre 0 y Vmax. Se asume G=1",
+    "     utiliza la rutina corvex de Tolvarinde",
+    "*****************************************************",
+    " ", // a line of one blank, shown as two
+};
+
+// Console lines start with one blank; prompts are flushed so they show before the program waits.
+void say(const char* text) {
+  std::fputc(' ', stdout);
+  std::fputs(text, stdout);
+  std::fputc('\n', stdout);
+}
+void ask(const char* prompt) {
+  say(prompt);
+  std::fflush(stdout);
+}
+
+// The run has one particle record for its whole life.
+particles state;
+
+} // namespace
+
+int drive() {
+  std::atexit(snapclose);
+  for (const char* line : banner) say(line);
+  runparams q;
+  ask("INGRESE RADIO NUBE (EJEMPLO: 1)");
+  q.radius = readreal();
+  ask("INGRESE TIEMPO FINAL (EJEMPLO: 6)");
+  q.tfinal = readreal();
+  ask("INGRESE MAXIMA VEL INICIAL (EJEMPLO: 0.1)");
+  q.vmax = readreal();
+  ask("INGRESE NUMERO ENTERO ALEATORIO DE 5 CIFRAS");
+  q.seed = readint();
+
+  simulate(state, q, [](const particles& p, const runcount&) { snapout(p); });
+  return EXIT_SUCCESS;
+}
+
+} // namespace cloudcollapse

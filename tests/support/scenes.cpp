@@ -1,0 +1,59 @@
+#include "support/scenes.hpp"
+
+#include <cstddef>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "output/snapshot.hpp"
+
+namespace cloudcollapse::scenes {
+
+particles started(const runparams& q) {
+  particles p;
+  startrun(p, q.radius, q.vmax, q.seed);
+  return p;
+}
+
+std::string runfile(const runparams& q) {
+  std::string file;
+  particles p;
+  simulate(p, q, [&](const particles& s, const runcount&) {
+    snaptextbuf buf;
+    file += snaptext(s, buf);
+  });
+  return file;
+}
+
+std::vector<double> snaptimes(const runparams& q) {
+  std::vector<double> times;
+  particles p;
+  simulate(p, q, [&](const particles& s, const runcount&) { times.push_back(s.time); });
+  return times;
+}
+
+particles stars(const std::vector<vec3>& pos, const std::vector<vec3>& vel, double m) {
+  particles p;
+  p.n = static_cast<std::int32_t>(pos.size());
+  for (std::size_t i = 0; i < pos.size(); ++i) {
+    p.pos[i] = pos[i];
+    p.vel[i] = vel.at(i);
+    p.mass[i] = m;
+  }
+  p.eps2 = softening2;
+  return p;
+}
+
+std::string readfile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string datapath(const std::string& name) {
+  return std::string(CC_TESTDATA) + "/" + name;
+}
+
+} // namespace cloudcollapse::scenes

@@ -1,0 +1,34 @@
+// Scenes shared by the tests and the benchmarks, so that a benchmark measures what a test checks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "run/driver.hpp"
+#include "run/particles.hpp"
+
+namespace cloudcollapse::scenes {
+
+// The documented example: radius 1, final time 6, maximum speed 0.1, seed 12345.
+inline constexpr runparams example{1.0, 6.0, 0.1, 12345};
+
+// The state after the cloud and the integrator start-up for the given values.
+particles started(const runparams& q);
+
+// The whole snapshot file a run writes, made in memory.
+std::string runfile(const runparams& q);
+
+// Every snapshot's time.
+std::vector<double> snaptimes(const runparams& q);
+
+// A record with n stars of mass m at the given positions and velocities, eps2 set as in a run.
+particles stars(const std::vector<vec3>& pos, const std::vector<vec3>& vel, double m = starmass);
+
+// Reads a whole file into a string (binary).
+std::string readfile(const std::string& path);
+
+// Where the test data lives inside the repository.
+std::string datapath(const std::string& name);
+
+} // namespace cloudcollapse::scenes
