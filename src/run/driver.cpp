@@ -63,13 +63,13 @@ int drive() {
   for (const char* line : banner) say(line);
   runparams q;
   ask("INGRESE RADIO NUBE (EJEMPLO: 1)");
-  q.radius = readreal();
+  readreal(q.radius);
   ask("INGRESE TIEMPO FINAL (EJEMPLO: 6)");
-  q.tfinal = readreal();
+  readreal(q.tfinal);
   ask("INGRESE MAXIMA VEL INICIAL (EJEMPLO: 0.1)");
-  q.vmax = readreal();
+  readreal(q.vmax);
   ask("INGRESE NUMERO ENTERO ALEATORIO DE 5 CIFRAS");
-  q.seed = readint();
+  readint(q.seed);
 
   simulate(state, q, [](const particles& p, const runcount&) { snapout(p); });
   return EXIT_SUCCESS;
