@@ -12,12 +12,12 @@ namespace {
 constexpr std::size_t recordlength = 75;
 
 // The record's fields: name, first column (from 0), width and decimals.
-struct fieldspec {
+struct fieldlayout {
   const char* name;
   std::size_t col, width;
   int decimals;
 };
-constexpr fieldspec fields[] = {
+constexpr fieldlayout fields[] = {
     {"time", 0, 8, 3}, {"mass", 8, 8, 3}, {"x", 18, 8, 3},  {"y", 26, 8, 3},     {"z", 34, 8, 3},
     {"vx", 44, 7, 2},  {"vy", 51, 7, 2},  {"vz", 58, 7, 2}, {"step", 65, 10, 6},
 };
@@ -87,7 +87,7 @@ bool readrecord(std::string_view line, record& r, std::string& why) {
   double v[std::size(fields)];
   std::string_view text[std::size(fields)];
   for (std::size_t k = 0; k < std::size(fields); ++k) {
-    const fieldspec& f = fields[k];
+    const fieldlayout& f = fields[k];
     const fieldkind kind = readfield(line.substr(f.col, f.width), f.decimals, v[k], text[k]);
     if (kind == fieldkind::bad) {
       why = "not a snapshot record: the " + std::string(f.name) + " field (columns " +
