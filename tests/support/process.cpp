@@ -31,6 +31,11 @@ std::string streamfile(const std::string& dir, const char* name) {
 } // namespace
 
 pid_t start(const std::string& program, const std::string& dir, const std::string& input) {
+  return startwith(program, {}, dir, input);
+}
+
+pid_t startwith(const std::string& program, const std::vector<std::string>& args,
+                const std::string& dir, const std::string& input) {
   const std::string in = streamfile(dir, "stdin");
   {
     const int fd = ::open(in.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -39,6 +44,9 @@ pid_t start(const std::string& program, const std::string& dir, const std::strin
     ::close(fd);
   }
   const std::string out = streamfile(dir, "stdout"), err = streamfile(dir, "stderr");
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -49,7 +57,7 @@ pid_t start(const std::string& program, const std::string& dir, const std::strin
     ::dup2(i, 0);
     ::dup2(o, 1);
     ::dup2(e, 2);
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::execvp(program.c_str(), argv.data());
     ::_exit(127);
   }
   return pid;
@@ -70,6 +78,11 @@ outcome finish(pid_t pid, const std::string& dir) {
 
 outcome run(const std::string& program, const std::string& dir, const std::string& input) {
   return finish(start(program, dir, input), dir);
+}
+
+outcome runwith(const std::string& program, const std::vector<std::string>& args,
+                const std::string& dir, const std::string& input) {
+  return finish(startwith(program, args, dir, input), dir);
 }
 
 } // namespace cloudcollapse::process

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace cloudcollapse::process {
 
@@ -31,10 +32,16 @@ struct outcome {
 // at once; the outputs go to files in `dir` that `finish` collects.
 pid_t start(const std::string& program, const std::string& dir, const std::string& input);
 
+// The same with arguments; a program name without a slash is looked up on PATH.
+pid_t startwith(const std::string& program, const std::vector<std::string>& args,
+                const std::string& dir, const std::string& input);
+
 // Waits for a started program and collects what it wrote.
 outcome finish(pid_t pid, const std::string& dir);
 
 // start + finish.
 outcome run(const std::string& program, const std::string& dir, const std::string& input);
+outcome runwith(const std::string& program, const std::vector<std::string>& args,
+                const std::string& dir, const std::string& input = "");
 
 } // namespace cloudcollapse::process

@@ -1,0 +1,124 @@
+// The built clouddiag, run as a user runs it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "output/snapshot.hpp"
+#include "support/process.hpp"
+#include "support/scenes.hpp"
+
+namespace cloudcollapse {
+namespace {
+
+const std::string program = CLOUDDIAG_EXE;
+
+std::string firstlines(const std::string& s, int k) {
+  std::size_t end = 0;
+  while (k-- > 0) end = s.find('\n', end) + 1;
+  return s.substr(0, end);
+}
+
+TEST(ClouddiagProgram, ArgumentsAndStandardInputMakeTheSameTable) {
+  process::scratchdir dir;
+  const auto byargs = process::runwith(program, {"1", "6", "0.1", "12345"}, dir.path());
+  const auto byinput = process::runwith(program, {}, dir.path(), "1\n6\n0.1\n12345\n");
+  EXPECT_EQ(byargs.status, 0);
+  EXPECT_EQ(byargs.err, "");
+  EXPECT_EQ(byinput.status, 0);
+  EXPECT_EQ(byinput.err, "");
+  EXPECT_TRUE(byargs.out == byinput.out);
+  EXPECT_TRUE(byargs.out.ends_with("\n# largest |dE/E| 1.581548e-06 at time 1.25\n"));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("evol.sal"))) << "the run stays in memory";
+
+  const auto negative = process::runwith(program, {"1", "-1", "0.1", "-12345"}, dir.path());
+  EXPECT_EQ(negative.status, 0) << negative.err;
+  EXPECT_EQ(firstlines(negative.out, 2), firstlines(byargs.out, 2))
+      << "a negative final time: the first snapshot only, of the same cloud (seed -s is s)";
+  EXPECT_EQ(std::count(negative.out.begin(), negative.out.end(), '\n'), 3);
+}
+
+// The state export rebuilt into snapshot lines gives, byte for byte, the file cloudcollapse writes
+// for the same answers: both programs make the same run.
+TEST(ClouddiagProgram, TheSameRunAsCloudcollapse) {
+  process::scratchdir dir;
+  const auto written = process::run(CLOUDCOLLAPSE_EXE, dir.path(), "0.8\n2\n0.3\n777\n");
+  ASSERT_EQ(written.status, 0);
+  const auto state = process::runwith(program, {"--state", "0.8", "2", "0.3", "777"}, dir.path());
+  ASSERT_EQ(state.status, 0) << state.err;
+  std::string rebuilt;
+  particles p;
+  p.n = 0;
+  const auto flush = [&] {
+    snaptextbuf buf;
+    if (p.n > 0) rebuilt += snaptext(p, buf);
+    p.n = 0;
+  };
+  std::istringstream in(state.out);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string w;
+    if (line.starts_with("# snapshot ")) {
+      flush();
+      f >> w >> w >> w >> w >> p.time;
+    } else if (!line.starts_with("#")) {
+      const auto i = static_cast<std::size_t>(p.n++);
+      int star = 0;
+      f >> star >> p.pos[i][0] >> p.pos[i][1] >> p.pos[i][2] >> p.vel[i][0] >> p.vel[i][1] >>
+          p.vel[i][2] >> p.step[i];
+      p.mass[i] = starmass;
+      EXPECT_EQ(star, p.n);
+    }
+  }
+  flush();
+  EXPECT_TRUE(rebuilt == scenes::readfile(dir.file("evol.sal")));
+  EXPECT_GT(rebuilt.size(), 8 * 100 * linebytes);
+}
+
+TEST(ClouddiagProgram, Faults) {
+  struct cas {
+    std::vector<std::string> args;
+    int status;
+    const char* err;
+  };
+  const cas cases[] = {
+      {{"1", "6", "0.1"},
+       2,
+       "clouddiag: expected the four values RADIUS TFINAL VMAX SEED, or none, not 3\n"
+       "Try 'clouddiag --help'.\n"},
+      {{"--bogus"}, 2, "clouddiag: unknown option --bogus\nTry 'clouddiag --help'.\n"},
+      {{"1", "six", "0.1", "1"},
+       2,
+       "clouddiag: TFINAL \"six\": invalid number: incomprehensible list input\n"
+       "Try 'clouddiag --help'.\n"},
+  };
+  process::scratchdir dir;
+  for (const cas& c : cases) {
+    const auto r = process::runwith(program, c.args, dir.path());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+  const auto full =
+      process::runwith("sh", {"-c", "exec \"$0\" 1 6 0.1 12345 >/dev/full", program}, dir.path());
+  EXPECT_EQ(full.status, 1) << "a table that could not be written is no success";
+  EXPECT_EQ(full.err, "clouddiag: cannot write the output: No space left on device\n");
+
+  const auto input = process::runwith(program, {}, dir.path(), "1\nabc\n");
+  EXPECT_EQ(input.signal, SIGABRT) << "a fault in the answers ends as it ends cloudcollapse";
+  EXPECT_TRUE(input.err.starts_with("invalid number: incomprehensible list input\n")) << input.err;
+  EXPECT_EQ(input.out, "");
+
+  const auto help = process::runwith(program, {"--help"}, dir.path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(
+      help.out.starts_with("Usage: clouddiag [--csv | --state] [RADIUS TFINAL VMAX SEED]\n"));
+}
+
+} // namespace
+} // namespace cloudcollapse

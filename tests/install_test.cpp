@@ -1,0 +1,54 @@
+// `cmake --install` puts the three programs and their manual pages on a prefix, and the pages
+// render without a single warning.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "support/process.hpp"
+#include "support/scenes.hpp"
+
+namespace cloudcollapse {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Install, TheTreeIsCompleteAndItsPagesRenderCleanly) {
+  process::scratchdir prefix, work;
+  const auto installed = process::runwith(
+      CC_CMAKE, {"--install", CC_BUILDDIR, "--prefix", prefix.path()}, work.path());
+  ASSERT_EQ(installed.status, 0) << installed.err;
+
+  std::set<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(prefix.path()))
+    if (!e.is_directory()) files.insert(fs::relative(e.path(), prefix.path()).string());
+  EXPECT_EQ(files,
+            (std::set<std::string>{"bin/cloudcollapse", "bin/clouddiag", "bin/cloudview",
+                                   "share/man/man1/cloudcollapse.1", "share/man/man1/clouddiag.1",
+                                   "share/man/man1/cloudview.1"}));
+
+  const auto run = process::run(prefix.file("bin/cloudcollapse"), work.path(), "1\n-1\n0.1\n1\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(scenes::readfile(work.file("evol.sal")).size(), 7600u) << "one snapshot";
+  for (const char* tool : {"clouddiag", "cloudview"}) {
+    const auto help = process::runwith(prefix.file("bin/") + tool, {"--help"}, work.path());
+    EXPECT_EQ(help.status, 0) << tool;
+    EXPECT_TRUE(help.out.starts_with(std::string("Usage: ") + tool)) << help.out;
+  }
+
+  for (const char* page : {"cloudcollapse", "clouddiag", "cloudview"}) {
+    const std::string file = prefix.file("share/man/man1/") + page + ".1";
+    const auto man =
+        process::runwith("env", {"MANWIDTH=80", "man", "--warnings", "-l", file}, work.path());
+    EXPECT_EQ(man.status, 0) << page << ": " << man.err;
+    EXPECT_EQ(man.err, "") << page;
+    EXPECT_NE(man.out.find("NAME"), std::string::npos) << page;
+    const auto groff = process::runwith("groff", {"-man", "-ww", "-z", file}, work.path());
+    EXPECT_EQ(groff.status, 0) << page;
+    EXPECT_EQ(groff.err, "") << page;
+  }
+}
+
+} // namespace
+} // namespace cloudcollapse

@@ -1,0 +1,43 @@
+// One row of diagnostics per snapshot, with the errors of the conserved quantities measured
+// against the first snapshot of the run.
+#pragma once
+
+#include <cstdint>
+
+#include "clouddiag/diagnostics.hpp"
+#include "run/driver.hpp"
+#include "run/particles.hpp"
+
+namespace cloudcollapse {
+
+struct diagrow {
+  double time = 0;
+  double kin = 0;          // kinetic energy K
+  double pot = 0;          // softened potential energy W
+  double energy = 0;       // E = K + W
+  double energyerr = 0;    // (E - E0) / |E0|
+  double virial = 0;       // 2K / |W|
+  lagrradii radii{};       // Lagrangian radii about the centre of mass
+  double cmoffset = 0;     // distance of the centre of mass from the origin
+  double cmspeed = 0;      // speed of the centre of mass
+  double angmomerr = 0;    // (|L| - |L0|) / |L0|; not a number when |L0| = 0
+  std::int64_t blocks = 0; // blocks since the previous row
+  std::int64_t steps = 0;  // star steps (corrections) since the previous row
+  double stepmin = 0;      // smallest and largest current step
+  double stepmax = 0;
+};
+
+// What the rows are measured against, and the largest energy error so far.
+struct diagref {
+  bool started = false;
+  double energy0 = 0;
+  double angmom0 = 0;   // |L| at the first row
+  double worst = 0;     // largest |dE/E| seen; not a number once one was
+  double worsttime = 0; // the time of that row
+};
+
+// The row for a snapshot state and the work done since the previous one, from the synchronised
+// full-precision state. The first call fixes the references.
+diagrow measure(const particles& p, const runcount& c, diagref& ref);
+
+} // namespace cloudcollapse

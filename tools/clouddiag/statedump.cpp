@@ -1,0 +1,55 @@
+#include "clouddiag/statedump.hpp"
+
+#include <cstddef>
+
+#include "clouddiag/numtext.hpp"
+
+namespace cloudcollapse {
+
+std::string statepreamble(const runparams& q) {
+  std::string s = "# full-precision state, radius ";
+  appendshortest(s, q.radius);
+  s += " final time ";
+  appendshortest(s, q.tfinal);
+  s += " maximum speed ";
+  appendshortest(s, q.vmax);
+  s += " seed " + std::to_string(q.seed) + "\n";
+  s += "# columns: star x y z vx vy vz step t0 x0 y0 z0 vx0 vy0 vz0 fhalfx fhalfy fhalfz fdot6x "
+       "fdot6y fdot6z f2dotx f2doty f2dotz f3dotx f3doty f3dotz\n";
+  return s;
+}
+
+std::string statesnapshot(const particles& p, int k, std::int64_t blocks,
+                          std::int64_t corrections) {
+  std::string s = "# snapshot " + std::to_string(k) + " time ";
+  appendshortest(s, p.time);
+  s += " tnext ";
+  appendshortest(s, p.tnext);
+  s += " tmin ";
+  appendshortest(s, p.tmin);
+  s += " blocks " + std::to_string(blocks) + " corrections " + std::to_string(corrections) + "\n";
+  const auto put = [&](double x) {
+    s += ' ';
+    appendshortest(s, x);
+  };
+  const auto putv = [&](const vec3& v) {
+    for (double x : v) put(x);
+  };
+  for (std::size_t i = 0; i < static_cast<std::size_t>(p.n); ++i) {
+    s += std::to_string(i + 1);
+    putv(p.pos[i]);
+    putv(p.vel[i]);
+    put(p.step[i]);
+    put(p.t0[i]);
+    putv(p.pos0[i]);
+    putv(p.vel0[i]);
+    putv(p.fhalf[i]);
+    putv(p.fdot6[i]);
+    putv(p.f2dot[i]);
+    putv(p.f3dot[i]);
+    s += '\n';
+  }
+  return s;
+}
+
+} // namespace cloudcollapse

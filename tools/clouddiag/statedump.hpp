@@ -1,0 +1,24 @@
+// The exact export: the whole integrator state at a snapshot, every real as the shortest decimal
+// that reads back to the same double. One header line per snapshot,
+//
+//   # snapshot K time T tnext T tmin T blocks B corrections C
+//
+// (K counts snapshots from 0, B and C count blocks and corrected stars since the start), then
+// one line per star: its number and pos, vel, step, t0, pos0, vel0, fhalf, fdot6, f2dot, f3dot,
+// separated by single blanks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "run/driver.hpp"
+#include "run/particles.hpp"
+
+namespace cloudcollapse {
+
+// The comment lines that open the export: the run's values and the column names.
+std::string statepreamble(const runparams& q);
+
+std::string statesnapshot(const particles& p, int k, std::int64_t blocks, std::int64_t corrections);
+
+} // namespace cloudcollapse
