@@ -1,12 +1,16 @@
 #include "support/process.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "support/scenes.hpp"
 
@@ -24,13 +28,45 @@ scratchdir::~scratchdir() {
 }
 
 namespace {
+
 // The program's own three streams live beside its working directory, not in it.
 std::string streamfile(const std::string& dir, const char* name) {
   return dir + "." + name;
 }
+
+// Forks and runs `program` in `dir` with standard input from descriptor `in`, which the child
+// gets and the parent keeps.
+pid_t spawn(const std::string& program, const std::string& dir, int in, const options& how) {
+  const std::string out = streamfile(dir, "stdout"), err = streamfile(dir, "stderr");
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || o < 0 || e < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
+    ::dup2(in, 0);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::signal(SIGINT, how.ignoreinterrupt ? SIG_IGN : SIG_DFL);
+    if (how.filelimit >= 0) {
+      // Writes beyond the limit then fail with an error instead of killing the process.
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit lim{static_cast<rlim_t>(how.filelimit), static_cast<rlim_t>(how.filelimit)};
+      ::setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid;
+}
+
 } // namespace
 
-pid_t start(const std::string& program, const std::string& dir, const std::string& input) {
+pid_t start(const std::string& program, const std::string& dir, const std::string& input,
+            const options& how) {
   const std::string in = streamfile(dir, "stdin");
   {
     const int fd = ::open(in.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -38,21 +74,27 @@ pid_t start(const std::string& program, const std::string& dir, const std::strin
       throw std::runtime_error("cannot write " + in);
     ::close(fd);
   }
-  const std::string out = streamfile(dir, "stdout"), err = streamfile(dir, "stderr");
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    const int i = ::open(in.c_str(), O_RDONLY);
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (i < 0 || o < 0 || e < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
-    ::dup2(i, 0);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  const int fd = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+  const pid_t pid = spawn(program, dir, fd, how);
+  ::close(fd);
   return pid;
+}
+
+pid_t startpiped(const std::string& program, const std::string& dir, int& input) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = spawn(program, dir, ends[0], {});
+  ::close(ends[0]);
+  input = ends[1];
+  return pid;
+}
+
+std::string output(const std::string& dir) {
+  try {
+    return scenes::readfile(streamfile(dir, "stdout"));
+  } catch (const std::runtime_error&) {
+    return ""; // not made yet: the program has not started
+  }
 }
 
 outcome finish(pid_t pid, const std::string& dir) {
@@ -68,8 +110,18 @@ outcome finish(pid_t pid, const std::string& dir) {
   return r;
 }
 
-outcome run(const std::string& program, const std::string& dir, const std::string& input) {
-  return finish(start(program, dir, input), dir);
+outcome run(const std::string& program, const std::string& dir, const std::string& input,
+            const options& how) {
+  return finish(start(program, dir, input, how), dir);
+}
+
+bool waitfor(const std::function<bool()>& done, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 } // namespace cloudcollapse::process
