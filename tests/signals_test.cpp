@@ -31,12 +31,25 @@ std::string firstsnapshots(std::size_t k) {
 }
 
 // A run started over an older file larger than anything it writes before the test stops it.
+// A run the test did not finish (a failed assertion) is killed, not left running for ever.
 struct longstart {
   process::scratchdir dir;
   pid_t pid = -1;
   explicit longstart(const process::options& how = {}) {
     scenes::writefile(dir.file("evol.sal"), std::string(200 * snapbytes, '#'));
     pid = process::start(program, dir.path(), longrun, how);
+  }
+  ~longstart() {
+    if (pid > 0) process::finish(stop(SIGKILL), dir.path());
+  }
+  longstart(const longstart&) = delete;
+  longstart& operator=(const longstart&) = delete;
+  // Sends `sig` and hands the run over to the caller, to finish.
+  pid_t stop(int sig) {
+    const pid_t p = pid;
+    pid = -1;
+    if (::kill(p, sig) != 0) ADD_FAILURE() << "cannot signal the run";
+    return p;
   }
   std::size_t size() const { return filesize(dir.file("evol.sal")); }
   // Waits until this run has written the file up to the line break that ends at `bytes` (the
@@ -72,8 +85,7 @@ TEST(Signals, DuringALongRun) {
     SCOPED_TRACE(c.err);
     longstart run;
     ASSERT_TRUE(run.holds(snapbytes)) << "no snapshot written";
-    ASSERT_EQ(::kill(run.pid, c.sig), 0);
-    const auto r = process::finish(run.pid, run.dir.path());
+    const auto r = process::finish(run.stop(c.sig), run.dir.path());
     EXPECT_EQ(r.out, dialogue::console());
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, c.status);
@@ -97,8 +109,7 @@ TEST(Signals, AnInterruptIgnoredAtTheStartStaysIgnored) {
   ASSERT_EQ(::kill(run.pid, SIGINT), 0);
   // Two more snapshots after the interrupt: the run has gone on.
   EXPECT_TRUE(run.holds(run.size() + 2 * snapbytes)) << "the run stopped";
-  ASSERT_EQ(::kill(run.pid, SIGTERM), 0);
-  const auto r = process::finish(run.pid, run.dir.path());
+  const auto r = process::finish(run.stop(SIGTERM), run.dir.path());
   EXPECT_EQ(r.err, "Killed\n");
   EXPECT_EQ(r.status, 1);
 }
