@@ -1,14 +1,8 @@
 #include "output/snapshot.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cassert>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace cloudcollapse {
@@ -72,66 +66,6 @@ std::string_view snaptext(const particles& p, snaptextbuf& buf) {
   char* out = buf.bytes.data();
   for (int i = 0; i < p.n; ++i) out = snapline(p, i, out);
   return {buf.bytes.data(), static_cast<std::size_t>(out - buf.bytes.data())};
-}
-
-namespace {
-
-// The open snapshot file: its descriptor, whether it could only be opened for reading, and how
-// many bytes this run has written (where the file is cut when the run ends).
-struct channel {
-  int fd = -1;
-  bool readonly = false;
-  off_t written = 0;
-};
-channel chan;
-
-[[noreturn]] void filefault(const char* first, const char* format, const char* last) {
-  std::fprintf(stderr, "%s\napparent state: unit 6 named %s\nlast format: %s\n%s\n", first,
-               snapname, format, last);
-  std::fflush(stderr);
-  std::abort();
-}
-
-void connect() {
-  std::fflush(stdout);
-  chan.fd = ::open(snapname, O_RDWR | O_CLOEXEC);
-  if (chan.fd < 0) {
-    chan.fd = ::open(snapname, O_RDONLY | O_CLOEXEC);
-    chan.readonly = chan.fd >= 0;
-  }
-  if (chan.fd < 0) chan.fd = ::open(snapname, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (chan.fd < 0) {
-    char first[300];
-    std::snprintf(first, sizeof first, "open: %s", std::strerror(errno));
-    filefault(first, "list io", "lately reading direct formatted external IO");
-  }
-}
-
-} // namespace
-
-void snapout(const particles& p) {
-  if (chan.fd < 0) connect();
-  if (chan.readonly) {
-    filefault("write start: can't write file", "(2F8.3,2X,3F8.3,2X,3F7.2,F10.6)",
-              "lately writing sequential formatted external IO");
-  }
-  snaptextbuf buf;
-  const std::string_view text = snaptext(p, buf);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t r = ::write(chan.fd, text.data() + done, text.size() - done);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    done += static_cast<std::size_t>(r);
-  }
-  chan.written += static_cast<off_t>(done);
-}
-
-void snapclose() {
-  if (chan.fd < 0) return;
-  if (!chan.readonly) (void)::ftruncate(chan.fd, chan.written);
-  ::close(chan.fd);
-  chan.fd = -1;
 }
 
 } // namespace cloudcollapse

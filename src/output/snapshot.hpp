@@ -16,7 +16,6 @@
 namespace cloudcollapse {
 
 inline constexpr std::size_t linebytes = 76; // 75 characters and the line feed
-inline constexpr const char* snapname = "evol.sal";
 
 // Writes x into exactly w characters at `out` as a fixed-point number with d decimals (d <= 20)
 // and returns out + w. The decimal conversion is correctly rounded, exact ties to even (0.0078125
@@ -33,13 +32,5 @@ struct snaptextbuf {
   std::array<char, nmax * linebytes> bytes;
 };
 std::string_view snaptext(const particles& p, snaptextbuf& buf);
-
-// Appends one snapshot to "evol.sal" in the working directory. The first call flushes the console
-// and connects the file; later calls continue where the previous snapshot ended.
-void snapout(const particles& p);
-
-// Ends the connection: the file is cut after the last byte this run wrote (no tail of an older,
-// longer file survives) and closed. Safe to call when nothing was opened, and more than once.
-void snapclose();
 
 } // namespace cloudcollapse

@@ -5,8 +5,9 @@
 
 #include "init/cloud.hpp"
 #include "integrator/blockstep.hpp"
-#include "output/snapshot.hpp"
+#include "output/snapfile.hpp"
 #include "run/listread.hpp"
+#include "run/signals.hpp"
 
 namespace cloudcollapse {
 
@@ -59,7 +60,8 @@ particles state;
 } // namespace
 
 int drive() {
-  std::atexit(snapclose);
+  catchsignals();
+  std::atexit(snapclose); // the file's end at a normal end of the process
   for (const char* line : banner) say(line);
   runparams q;
   ask("INGRESE RADIO NUBE (EJEMPLO: 1)");

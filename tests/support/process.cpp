@@ -1,12 +1,17 @@
 #include "support/process.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "support/scenes.hpp"
 
@@ -24,18 +29,48 @@ scratchdir::~scratchdir() {
 }
 
 namespace {
+
 // The program's own three streams live beside its working directory, not in it.
 std::string streamfile(const std::string& dir, const char* name) {
   return dir + "." + name;
 }
-} // namespace
 
-pid_t start(const std::string& program, const std::string& dir, const std::string& input) {
-  return startwith(program, {}, dir, input);
+// Forks and runs `program` in `dir` with standard input from descriptor `in`, which the child
+// gets and the parent keeps.
+pid_t spawn(const std::string& program, const std::string& dir, int in, const options& how) {
+  const std::string out = streamfile(dir, "stdout"), err = streamfile(dir, "stderr");
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : how.args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || o < 0 || e < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
+    ::dup2(in, 0);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::signal(SIGINT, how.ignoreinterrupt ? SIG_IGN : SIG_DFL);
+    if (how.filelimit >= 0) {
+      // Writes beyond the limit then fail with an error instead of killing the process.
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit lim{static_cast<rlim_t>(how.filelimit), static_cast<rlim_t>(how.filelimit)};
+      ::setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ::execvp(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  return pid;
 }
 
-pid_t startwith(const std::string& program, const std::vector<std::string>& args,
-                const std::string& dir, const std::string& input) {
+} // namespace
+
+pid_t start(const std::string& program, const std::string& dir, const std::string& input,
+            const options& how) {
   const std::string in = streamfile(dir, "stdin");
   {
     const int fd = ::open(in.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -43,29 +78,33 @@ pid_t startwith(const std::string& program, const std::vector<std::string>& args
       throw std::runtime_error("cannot write " + in);
     ::close(fd);
   }
-  const std::string out = streamfile(dir, "stdout"), err = streamfile(dir, "stderr");
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    const int i = ::open(in.c_str(), O_RDONLY);
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (i < 0 || o < 0 || e < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
-    ::dup2(i, 0);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    ::execvp(program.c_str(), argv.data());
-    ::_exit(127);
-  }
+  const int fd = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+  const pid_t pid = spawn(program, dir, fd, how);
+  ::close(fd);
   return pid;
+}
+
+pid_t startpiped(const std::string& program, const std::string& dir, int& input) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = spawn(program, dir, ends[0], {});
+  ::close(ends[0]);
+  input = ends[1];
+  return pid;
+}
+
+std::string output(const std::string& dir) {
+  try {
+    return scenes::readfile(streamfile(dir, "stdout"));
+  } catch (const std::runtime_error&) {
+    return ""; // not made yet: the program has not started
+  }
 }
 
 outcome finish(pid_t pid, const std::string& dir) {
   int st = 0;
   while (::waitpid(pid, &st, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
   }
   outcome r;
   if (WIFEXITED(st)) r.status = WEXITSTATUS(st);
@@ -76,13 +115,25 @@ outcome finish(pid_t pid, const std::string& dir) {
   return r;
 }
 
-outcome run(const std::string& program, const std::string& dir, const std::string& input) {
-  return finish(start(program, dir, input), dir);
+outcome run(const std::string& program, const std::string& dir, const std::string& input,
+            const options& how) {
+  return finish(start(program, dir, input, how), dir);
+}
+
+bool waitfor(const std::function<bool()>& done, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 outcome runwith(const std::string& program, const std::vector<std::string>& args,
                 const std::string& dir, const std::string& input) {
-  return finish(startwith(program, args, dir, input), dir);
+  options how;
+  how.args = args;
+  return run(program, dir, input, how);
 }
 
 } // namespace cloudcollapse::process

@@ -1,6 +1,7 @@
 // Running the built program in a scratch directory, for end-to-end tests.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -28,20 +29,38 @@ struct outcome {
   int signal = 0;  // the ending signal, or 0
 };
 
-// Starts `program` with no arguments in `dir`, standard input read from `input`, and returns
-// at once; the outputs go to files in `dir` that `finish` collects.
-pid_t start(const std::string& program, const std::string& dir, const std::string& input);
+// How the program is started. By default interrupts are caught as usual, whatever the test
+// process itself does with them, and files may grow without limit.
+struct options {
+  bool ignoreinterrupt = false;  // start with interrupts ignored, as a background job is
+  long filelimit = -1;           // largest file the program may write (writes beyond fail), or -1
+  std::vector<std::string> args; // command-line arguments after the program's name
+};
 
-// The same with arguments; a program name without a slash is looked up on PATH.
-pid_t startwith(const std::string& program, const std::vector<std::string>& args,
-                const std::string& dir, const std::string& input);
+// Starts `program` in `dir`, standard input read from `input`, and returns
+// at once; the outputs go to files beside `dir` that `output` and `finish` read.
+pid_t start(const std::string& program, const std::string& dir, const std::string& input,
+            const options& how = {});
+
+// The same with standard input a pipe: `input` receives its writing end, for the test to answer
+// the prompts one at a time (and to close).
+pid_t startpiped(const std::string& program, const std::string& dir, int& input);
+
+// What a started program has written on standard output so far.
+std::string output(const std::string& dir);
 
 // Waits for a started program and collects what it wrote.
 outcome finish(pid_t pid, const std::string& dir);
 
 // start + finish.
-outcome run(const std::string& program, const std::string& dir, const std::string& input);
+outcome run(const std::string& program, const std::string& dir, const std::string& input,
+            const options& how = {});
+
+// run with arguments; a program name without a slash is looked up on PATH.
 outcome runwith(const std::string& program, const std::vector<std::string>& args,
                 const std::string& dir, const std::string& input = "");
+
+// Waits, polling every millisecond, until `done()` holds (true) or `seconds` have passed (false).
+bool waitfor(const std::function<bool()>& done, double seconds = 30);
 
 } // namespace cloudcollapse::process

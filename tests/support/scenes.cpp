@@ -52,6 +52,12 @@ std::string readfile(const std::string& path) {
   return s.str();
 }
 
+void writefile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out.flush()) throw std::runtime_error("cannot write " + path);
+}
+
 std::string datapath(const std::string& name) {
   return std::string(CC_TESTDATA) + "/" + name;
 }

@@ -28,6 +28,9 @@ particles stars(const std::vector<vec3>& pos, const std::vector<vec3>& vel, doub
 // Reads a whole file into a string (binary).
 std::string readfile(const std::string& path);
 
+// Writes a whole file (binary), replacing what was there.
+void writefile(const std::string& path, const std::string& bytes);
+
 // Where the test data lives inside the repository.
 std::string datapath(const std::string& name);
 

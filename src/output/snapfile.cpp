@@ -1,0 +1,140 @@
+#include "output/snapfile.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "output/snapshot.hpp"
+#include "run/fatal.hpp"
+
+namespace cloudcollapse {
+
+namespace {
+
+// The connection, shared with the signal handlers: every field is a lock-free atomic, so that a
+// handler interrupting snapout at any point reads values that were really stored.
+struct channel {
+  std::atomic<int> fd{-1};            // the open file, or -1
+  std::atomic<bool> writable{false};  // opened for update or created, not for reading only
+  std::atomic<std::int64_t> whole{0}; // length of the file up to its last line break
+  std::atomic<const char*> text{};    // the snapshot being handed over, or nullptr ...
+  std::atomic<std::int64_t> size{0};  // ... its length
+  std::atomic<std::int64_t> at{0};    // ... and where in the file it goes
+};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+              std::atomic<std::int64_t>::is_always_lock_free &&
+              std::atomic<const char*>::is_always_lock_free);
+channel chan;
+
+const char* const unit = "apparent state: unit 6 named evol.sal";
+const char* const recordformat = "last format: (2F8.3,2X,3F8.3,2X,3F7.2,F10.6)";
+const char* const writing = "lately writing sequential formatted external IO";
+
+// Writes text[0, size) at file offset `at`, and returns how much of it is in the file: all of
+// it, or what went before the first failed write (errno then tells why). Writing at explicit
+// offsets makes a second hand-over of the same text, by a signal handler, harmless.
+std::int64_t put(int fd, const char* text, std::int64_t size, std::int64_t at) {
+  std::int64_t done = 0;
+  while (done < size) {
+    const ssize_t r = ::pwrite(fd, text + done, static_cast<std::size_t>(size - done), at + done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) break;
+    if (r == 0) {
+      errno = EIO; // a file that takes nothing and gives no reason
+      break;
+    }
+    done += r;
+  }
+  return done;
+}
+
+// The length of text[0, n) up to and including its last line break.
+std::int64_t lastbreak(const char* text, std::int64_t n) {
+  while (n > 0 && text[n - 1] != '\n') --n;
+  return n;
+}
+
+[[noreturn]] void writefault(int err) {
+  snapclose();
+  char what[200];
+  std::snprintf(what, sizeof what, "write: %s", std::strerror(err));
+  fatal(what, unit, recordformat, writing);
+}
+
+void connect() {
+  std::fflush(stdout); // the console's last output goes out before the channel leaves it
+  int fd = ::open(snapname, O_RDWR | O_CLOEXEC);
+  bool writable = fd >= 0;
+  if (fd < 0) fd = ::open(snapname, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    fd = ::open(snapname, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    writable = fd >= 0;
+  }
+  if (fd < 0) {
+    char what[200];
+    std::snprintf(what, sizeof what, "open: %s", std::strerror(errno));
+    fatal(what, unit, "last format: list io", "lately reading direct formatted external IO");
+  }
+  chan.writable = writable;
+  chan.fd = fd;
+  // An older file is cut now, not only at the end, so that a run killed outright leaves none of
+  // it behind. Devices and pipes have no length to cut.
+  struct stat st {};
+  if (writable && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+    writefault(errno);
+  }
+}
+
+} // namespace
+
+void snapout(const particles& p) {
+  if (chan.fd < 0) connect();
+  if (!chan.writable) {
+    snapclose();
+    fatal("write start: can't write file", unit, recordformat, writing);
+  }
+  snaptextbuf buf;
+  const std::string_view text = snaptext(p, buf);
+  const std::int64_t size = static_cast<std::int64_t>(text.size());
+  const std::int64_t at = chan.whole;
+  // Published for a handler before the write, withdrawn once the file holds it all.
+  chan.size = size;
+  chan.at = at;
+  chan.text = text.data();
+  const std::int64_t done = put(chan.fd, text.data(), size, at);
+  if (done < size) {
+    const int err = errno;
+    chan.whole = at + lastbreak(text.data(), done);
+    chan.text = nullptr;
+    writefault(err);
+  }
+  chan.whole = at + size;
+  chan.text = nullptr;
+}
+
+void snapclose() {
+  // With every signal held back, so that a handler never finds the connection half ended.
+  sigset_t all, old;
+  ::sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &old);
+  const int fd = chan.fd.exchange(-1);
+  if (fd >= 0) {
+    if (const char* text = chan.text) {
+      const std::int64_t at = chan.at;
+      chan.whole = at + lastbreak(text, put(fd, text, chan.size, at));
+      chan.text = nullptr;
+    }
+    if (chan.writable) (void)::ftruncate(fd, chan.whole);
+    ::close(fd);
+  }
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+} // namespace cloudcollapse

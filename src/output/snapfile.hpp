@@ -1,0 +1,28 @@
+// The snapshot file's life. The program has one text output channel: the console until the first
+// snapshot, then the file "evol.sal" in the working directory until the process ends.
+//
+// The file always holds whole lines of this run only: it is cut to length 0 when it is opened,
+// in place (a hard link to it sees the new content), so no tail of an older file survives even a
+// kill that runs no exit hook; each snapshot is handed to it whole, unbuffered; and every end
+// that runs the exit hook or a signal handler finishes the snapshot being handed over and cuts
+// the file after its last line break.
+#pragma once
+
+#include "run/particles.hpp"
+
+namespace cloudcollapse {
+
+inline constexpr const char* snapname = "evol.sal";
+
+// Writes one snapshot of all stars (snaptext) after the previous one. The first call flushes the
+// console and connects the file, trying in turn to open it for update, for reading only, and to
+// create it. A file that opens in none of these ways, opens only for reading, or fails a write
+// ends the run with its report and an abort.
+void snapout(const particles& p);
+
+// Ends the connection: the snapshot being handed over is finished if the file takes it, the file
+// is cut after its last whole line and closed. Async-signal-safe, so that the signal handlers end
+// the file as a normal end does; does nothing when no file is open, so it may run more than once.
+void snapclose();
+
+} // namespace cloudcollapse

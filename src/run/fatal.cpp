@@ -1,0 +1,17 @@
+#include "run/fatal.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+namespace cloudcollapse {
+
+void fatal(const char* what, const char* unit, const char* format, const char* how) {
+  std::fprintf(stderr, "%s\n%s\n%s\n%s\n", what, unit, format, how);
+  std::fflush(stderr);
+  // The handler for the abort signal would write its own message; this abort is the report's.
+  std::signal(SIGABRT, SIG_DFL);
+  std::abort();
+}
+
+} // namespace cloudcollapse

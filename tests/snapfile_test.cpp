@@ -1,0 +1,95 @@
+// The snapshot file's connection and faults, end to end: what the directory holds under the name
+// "evol.sal" decides how the file opens and how the run ends.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "output/snapshot.hpp"
+#include "support/dialogue.hpp"
+#include "support/process.hpp"
+#include "support/scenes.hpp"
+
+namespace cloudcollapse {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string program = CLOUDCOLLAPSE_EXE;
+const std::string answers = "1\n0\n0.1\n12345\n"; // a run of two snapshots
+const runparams values{1.0, 0.0, 0.1, 12345};
+constexpr std::size_t snapbytes = 100 * linebytes;
+
+TEST(Snapfile, FilesThatCannotTakeTheSnapshots) {
+  struct cas {
+    const char* why;
+    std::function<void(const process::scratchdir&)> setup;
+    std::string err;
+  };
+  const cas cases[] = {
+      // Root may write any file, but no one can write a directory: it opens for reading only.
+      {"a directory opens only for reading",
+       [](const process::scratchdir& d) { fs::create_directory(d.file("evol.sal")); },
+       dialogue::writereport("write start: can't write file")},
+      {"no way to open or create it",
+       [](const process::scratchdir& d) {
+         fs::create_symlink("missing/evol.sal", d.file("evol.sal"));
+       },
+       dialogue::report("open: No such file or directory", "unit 6 named evol.sal", "list io",
+                        "lately reading direct formatted external IO")},
+      {"a full disk",
+       [](const process::scratchdir& d) { fs::create_symlink("/dev/full", d.file("evol.sal")); },
+       dialogue::writereport("write: No space left on device")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    process::scratchdir dir;
+    c.setup(dir);
+    const auto r = process::run(program, dir.path(), answers);
+    EXPECT_EQ(r.signal, SIGABRT);
+    EXPECT_EQ(r.out, dialogue::console());
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST(Snapfile, AReadOnlyFileStaysAsItWas) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files (the directory case runs)";
+  process::scratchdir dir;
+  const std::string older = "an older file\n";
+  scenes::writefile(dir.file("evol.sal"), older);
+  fs::permissions(dir.file("evol.sal"), fs::perms::owner_read);
+  const auto r = process::run(program, dir.path(), answers);
+  EXPECT_EQ(r.signal, SIGABRT);
+  EXPECT_EQ(r.err, dialogue::writereport("write start: can't write file"));
+  EXPECT_EQ(scenes::readfile(dir.file("evol.sal")), older);
+}
+
+TEST(Snapfile, AFailedWriteLeavesTheWholeLinesBeforeIt) {
+  // The second snapshot runs into the file size limit 3000 bytes in, in the middle of a line.
+  process::scratchdir dir;
+  process::options how;
+  how.filelimit = static_cast<long>(snapbytes) + 3000;
+  const auto r = process::run(program, dir.path(), answers, how);
+  EXPECT_EQ(r.signal, SIGABRT);
+  EXPECT_EQ(r.err, dialogue::writereport("write: File too large"));
+  const std::string file = scenes::readfile(dir.file("evol.sal"));
+  const std::size_t whole = snapbytes + 3000 / linebytes * linebytes;
+  EXPECT_TRUE(file == scenes::runfile(values).substr(0, whole)) << file.size() << " bytes";
+}
+
+TEST(Snapfile, AnOlderLongerFileIsReplacedInPlace) {
+  process::scratchdir dir;
+  scenes::writefile(dir.file("evol.sal"), std::string(100 * snapbytes, '#'));
+  fs::create_hard_link(dir.file("evol.sal"), dir.file("link"));
+  const auto r = process::run(program, dir.path(), answers);
+  EXPECT_EQ(r.status, 0);
+  const std::string expected = scenes::runfile(values);
+  EXPECT_TRUE(scenes::readfile(dir.file("evol.sal")) == expected);
+  EXPECT_TRUE(scenes::readfile(dir.file("link")) == expected) << "the file was not cut in place";
+}
+
+} // namespace
+} // namespace cloudcollapse
