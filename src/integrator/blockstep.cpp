@@ -1,10 +1,14 @@
 #include "integrator/blockstep.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 
-#include "integrator/ffdot.hpp"
+#include "integrator/blockforce.hpp"
+#include "integrator/predict.hpp"
 
 namespace cloudcollapse {
 
@@ -30,16 +34,20 @@ double firststep(double s, double smax) {
 
 void hinit(particles& p) {
   const auto n = static_cast<std::size_t>(p.n);
+  std::array<std::int32_t, nmax> all;
+  for (std::size_t i = 0; i < n; ++i) all[i] = static_cast<std::int32_t>(i);
+  // Every star's force from the initial state at once: the loop below writes none of what the
+  // forces read (n, pos, vel, mass, eps2).
+  std::array<vec3, nmax> f, fd;
+  blockforce(p, std::span(all.data(), n), f, fd);
   for (std::size_t i = 0; i < n; ++i) {
-    vec3 f, fd;
-    ffdot(p, static_cast<int>(i), f, fd);
     for (std::size_t k = 0; k < 3; ++k) {
-      p.fhalf[i][k] = 0.5 * f[k];
-      p.fdot6[i][k] = fd[k] / 6.0;
+      p.fhalf[i][k] = 0.5 * f[i][k];
+      p.fdot6[i][k] = fd[i][k] / 6.0;
       p.pos0[i][k] = p.pos[i][k];
       p.vel0[i][k] = p.vel[i][k];
     }
-    p.step[i] = firststep(trialstep(f), p.smax);
+    p.step[i] = firststep(trialstep(f[i]), p.smax);
     p.tmin = std::min(p.step[i], p.tmin);
     p.t0[i] = 0.0;
   }
@@ -68,26 +76,25 @@ void hblock(particles& p) {
 
   p.time = p.tmin;
 
-  // Prediction of every star, due or not: x0 + v0 dt + a0 dt^2/2 + j0 dt^3/6 and
-  // v0 + a0 dt + j0 dt^2/2 in Horner form on the stored a0/2 and j0/6.
-  for (std::size_t j = 0; j < n; ++j) {
-    const double dt = p.time - p.t0[j];
-    for (std::size_t k = 0; k < 3; ++k) {
-      const double fdot6 = p.fdot6[j][k];
-      const double fhalf = p.fhalf[j][k];
-      p.pos[j][k] = ((fdot6 * dt + fhalf) * dt + p.vel0[j][k]) * dt + p.pos0[j][k];
-      p.vel[j][k] = ((1.5 * fdot6 * dt + fhalf) * 2.0) * dt + p.vel0[j][k];
-    }
-  }
+  // Prediction of every star, due or not, to the block time.
+  predict(p);
 
   p.tmin = tminreset;
 
-  // Correction of the due stars, each on the predicted state of all others (stars corrected
-  // earlier in this block keep their predictions in pos/vel; the corrected values go to pos0/vel0).
-  for (std::size_t l = 0; l < static_cast<std::size_t>(p.ndue); ++l) {
+  // The new acceleration and jerk of every due star, all on the predicted state. They may all be
+  // computed before any star is corrected: the forces read only n, pos, vel, mass and eps2, and
+  // the corrections below write only t0, pos0, vel0, fhalf, fdot6, f2dot, f3dot and step of the
+  // due star, and tmin. Stars corrected earlier in the block so still act through their
+  // predictions, exactly as when each force is computed just before its star's correction.
+  const auto ndue = static_cast<std::size_t>(p.ndue);
+  std::array<vec3, nmax> fnew, fdnew;
+  blockforce(p, std::span(p.due.data(), ndue), fnew, fdnew);
+
+  // Correction of the due stars.
+  for (std::size_t l = 0; l < ndue; ++l) {
     const auto i = static_cast<std::size_t>(p.due[l]);
-    vec3 f, fd;
-    ffdot(p, static_cast<int>(i), f, fd);
+    const vec3& f = fnew[l];
+    const vec3& fd = fdnew[l];
 
     const double dt = p.time - p.t0[i];
     p.t0[i] = p.time;
