@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "integrator/ffdot.hpp"
+#include "support/bits.hpp"
 #include "support/paths.hpp"
 #include "support/scenes.hpp"
 
@@ -66,18 +66,6 @@ std::vector<std::int32_t> randomdue(source& r, std::size_t n, std::size_t k) {
   return all;
 }
 
-using bits3 = std::array<std::uint64_t, 3>;
-
-// Same bits, except that any NaN equals any NaN: which NaN a sum carries depends on the order
-// the processor meets two NaN operands in, and no result shows more than "NaN".
-bool same(const vec3& a, const vec3& b) {
-  for (std::size_t k = 0; k < 3; ++k) {
-    if (std::isnan(a[k]) && std::isnan(b[k])) continue;
-    if (std::bit_cast<std::uint64_t>(a[k]) != std::bit_cast<std::uint64_t>(b[k])) return false;
-  }
-  return true;
-}
-
 // The fast path against ffdot for every star of `stars`; a message for each difference.
 std::string compare(const particles& p, std::span<const std::int32_t> stars) {
   const paths::onpath on(kernelpath::avx2);
@@ -87,7 +75,7 @@ std::string compare(const particles& p, std::span<const std::int32_t> stars) {
   for (std::size_t l = 0; l < stars.size(); ++l) {
     vec3 g, gd;
     ffdot(p, stars[l], g, gd);
-    if (!same(f[l], g) || !same(fd[l], gd)) {
+    if (!bits::same(f[l], g) || !bits::same(fd[l], gd)) {
       faults += "star " + std::to_string(stars[l]) + " (entry " + std::to_string(l) + " of " +
                 std::to_string(stars.size()) + "); ";
     }

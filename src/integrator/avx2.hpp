@@ -14,4 +14,6 @@ void blockforceavx2(const particles& p, std::span<const std::int32_t> stars, std
 
 void predictavx2(particles& p);
 
+void correctavx2(particles& p, std::span<const vec3> f, std::span<const vec3> fd);
+
 } // namespace cloudcollapse

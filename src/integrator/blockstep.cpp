@@ -8,15 +8,10 @@
 #include <span>
 
 #include "integrator/blockforce.hpp"
+#include "integrator/correct.hpp"
 #include "integrator/predict.hpp"
 
 namespace cloudcollapse {
-
-namespace {
-double sumsq(const vec3& v) {
-  return (v[0] * v[0] + v[1] * v[1]) + v[2] * v[2];
-}
-} // namespace
 
 double trialstep(const vec3& f) {
   return std::sqrt(accuracy / std::sqrt(sumsq(f)));
@@ -90,44 +85,11 @@ void hblock(particles& p) {
   std::array<vec3, nmax> fnew, fdnew;
   blockforce(p, std::span(p.due.data(), ndue), fnew, fdnew);
 
-  // Correction of the due stars.
+  // Correction of the due stars, then the next block time. tmin is the earliest t0 + step of the
+  // stars just corrected: every other star is due later (see the invariants).
+  correct(p, std::span(fnew.data(), ndue), std::span(fdnew.data(), ndue));
   for (std::size_t l = 0; l < ndue; ++l) {
     const auto i = static_cast<std::size_t>(p.due[l]);
-    const vec3& f = fnew[l];
-    const vec3& fd = fdnew[l];
-
-    const double dt = p.time - p.t0[i];
-    p.t0[i] = p.time;
-    const double dt2 = dt * dt;
-    const double dt3 = dt2 * dt;
-
-    for (std::size_t k = 0; k < 3; ++k) {
-      const double a0 = 2.0 * p.fhalf[i][k]; // acceleration at the step's start
-      const double j0 = 6.0 * p.fdot6[i][k]; // jerk at the step's start
-      const double df = a0 - f[k];
-      const double js = j0 + fd[k];
-      // Second- and third-order terms of the Hermite interpolant of the acceleration over the
-      // step: a2 = a''(t0) dt^2 / 2, a3 = a'''dt^3 / 6.
-      const double a3 = (df + df) + dt * js;
-      const double a2 = -(3.0 * df) - dt * (j0 + js);
-      // Corrections a''dt^4/24 + a'''dt^5/120 to the position and a''dt^3/6 + a'''dt^4/24 to
-      // the velocity.
-      p.pos0[i][k] = ((a2 + corrpos * a3) * dt2) / 12.0 + p.pos[i][k];
-      p.vel0[i][k] = ((a2 + 0.75 * a3) * dt) / 3.0 + p.vel[i][k];
-      p.fhalf[i][k] = 0.5 * f[k];
-      p.fdot6[i][k] = fd[k] / 6.0;
-      p.f2dot[i][k] = (2.0 * (a2 + 3.0 * a3)) / dt2; // a'' carried to the end of the step
-      p.f3dot[i][k] = (6.0 * a3) / dt3;
-    }
-
-    // Aarseth's step criterion from the acceleration and its first three derivatives.
-    const double a = sumsq(f);
-    const double b = sumsq(fd);
-    const double c = sumsq(p.f2dot[i]);
-    const double d = sumsq(p.f3dot[i]);
-    const double snew = std::sqrt(((std::sqrt(a * c) + b) * accuracy) / (std::sqrt(b * d) + c));
-
-    p.step[i] = nextstep(p.step[i], snew, p.time, p.smax);
     p.tmin = std::min(p.t0[i] + p.step[i], p.tmin);
   }
 }
