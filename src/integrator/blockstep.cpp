@@ -61,13 +61,12 @@ void hblock(particles& p) {
   const auto n = static_cast<std::size_t>(p.n);
 
   // Selection: the stars whose step ends at tmin. Exact equality is sound (see the invariants).
-  p.ndue = 0;
+  // (Counted in a local: a store into `due` could alias ndue, which would keep it in memory.)
+  std::size_t count = 0;
   for (std::size_t j = 0; j < n; ++j) {
-    if (p.t0[j] + p.step[j] == p.tmin) {
-      p.due[static_cast<std::size_t>(p.ndue)] = static_cast<std::int32_t>(j);
-      p.ndue = p.ndue + 1;
-    }
+    if (p.t0[j] + p.step[j] == p.tmin) p.due[count++] = static_cast<std::int32_t>(j);
   }
+  p.ndue = static_cast<std::int32_t>(count);
 
   p.time = p.tmin;
 
