@@ -5,6 +5,7 @@
 
 #include "integrator/kernelpath.hpp"
 #include "support/paths.hpp"
+#include "support/scenes.hpp"
 
 namespace cloudcollapse::bench {
 
@@ -22,6 +23,12 @@ public:
 private:
   paths::onpath on;
 };
+
+// The example cloud after the start-up, the scene most benchmarks time.
+inline const particles& startedexample() {
+  static const particles p = scenes::started(scenes::example);
+  return p;
+}
 
 // Pair terms per second and the time per pair term, from the pair terms of one iteration.
 inline void countpairs(benchmark::State& state, double pairs) {

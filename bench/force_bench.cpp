@@ -15,14 +15,9 @@
 namespace cloudcollapse::bench {
 namespace {
 
-const particles& start() {
-  static const particles p = scenes::started(scenes::example);
-  return p;
-}
-
 // The plain reference: one call of ffdot.
 void BM_ffdot(benchmark::State& state) {
-  const particles& p = start();
+  const particles& p = startedexample();
   vec3 f, fd;
   for (auto _ : state) {
     ffdot(p, 0, f, fd);
@@ -37,7 +32,7 @@ BENCHMARK(BM_ffdot);
 template <kernelpath path>
 void BM_blockforce(benchmark::State& state) {
   const onpath on(state, path);
-  const particles& p = start();
+  const particles& p = startedexample();
   const auto k = static_cast<std::size_t>(state.range(0));
   std::array<std::int32_t, nmax> due;
   for (std::size_t l = 0; l < k; ++l) due[l] = static_cast<std::int32_t>(l * nmax / k);
@@ -61,7 +56,7 @@ BENCHMARK_TEMPLATE(BM_blockforce, avx2)->Apply(blocksizes);
 template <kernelpath path>
 void BM_predict(benchmark::State& state) {
   const onpath on(state, path);
-  particles p = start();
+  particles p = startedexample();
   p.time = p.tmin;
   for (auto _ : state) {
     predict(p);
@@ -79,7 +74,7 @@ void BM_hblock(benchmark::State& state) {
   const onpath on(state, path);
   particles p;
   for (auto _ : state) {
-    p = start();
+    p = startedexample();
     hblock(p);
     benchmark::DoNotOptimize(p);
     benchmark::ClobberMemory();
@@ -92,7 +87,7 @@ BENCHMARK_TEMPLATE(BM_hblock, avx2);
 void BM_copystate(benchmark::State& state) {
   particles p;
   for (auto _ : state) {
-    p = start();
+    p = startedexample();
     benchmark::DoNotOptimize(p);
     benchmark::ClobberMemory();
   }

@@ -10,15 +10,10 @@
 namespace cloudcollapse::bench {
 namespace {
 
-const particles& start() {
-  static const particles p = scenes::started(scenes::example);
-  return p;
-}
-
 // Fields as a snapshot line has them: the x positions (8.3), velocities (7.2) and steps (10.6)
 // of the example's stars in turn.
 void BM_fmtf(benchmark::State& state) {
-  const particles& p = start();
+  const particles& p = startedexample();
   char out[16];
   std::size_t i = 0;
   for (auto _ : state) {
@@ -35,7 +30,7 @@ void BM_fmtf(benchmark::State& state) {
 BENCHMARK(BM_fmtf);
 
 void BM_snaptext(benchmark::State& state) {
-  const particles& p = start();
+  const particles& p = startedexample();
   snaptextbuf buf;
   for (auto _ : state) benchmark::DoNotOptimize(snaptext(p, buf).size());
 }
@@ -44,7 +39,7 @@ BENCHMARK(BM_snaptext);
 // Whole snapshots appended to evol.sal in a scratch directory, a fixed number of times so the
 // file stays small (2000 snapshots, 15 MB).
 void BM_snapout(benchmark::State& state) {
-  const particles& p = start();
+  const particles& p = startedexample();
   const process::scratchdir dir;
   const std::filesystem::path back = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());

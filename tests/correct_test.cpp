@@ -56,25 +56,6 @@ block randomblock(std::mt19937_64& bits, std::size_t ndue) {
   return b;
 }
 
-// The tables the corrector writes or must leave alone.
-std::string differences(const particles& a, const particles& b) {
-  std::string d;
-  const auto field = [&](const char* name, const auto& x, const auto& y) {
-    if (!bits::same(x, y)) d += std::string(name) + " ";
-  };
-  field("pos0", a.pos0, b.pos0);
-  field("vel0", a.vel0, b.vel0);
-  field("fhalf", a.fhalf, b.fhalf);
-  field("fdot6", a.fdot6, b.fdot6);
-  field("f2dot", a.f2dot, b.f2dot);
-  field("f3dot", a.f3dot, b.f3dot);
-  field("t0", a.t0, b.t0);
-  field("step", a.step, b.step);
-  field("pos", a.pos, b.pos);
-  field("vel", a.vel, b.vel);
-  return d;
-}
-
 std::string compare(const block& b) {
   block plain = b, fast = b;
   const auto n = static_cast<std::size_t>(b.p.ndue);
@@ -86,7 +67,7 @@ std::string compare(const block& b) {
     const paths::onpath on(kernelpath::avx2);
     correct(fast.p, std::span(fast.f.data(), n), std::span(fast.fd.data(), n));
   }
-  return differences(plain.p, fast.p);
+  return bits::differences(plain.p, fast.p);
 }
 
 class Correct : public ::testing::Test {
