@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "support/scenes.hpp"
 
@@ -60,6 +65,73 @@ TEST(Fmtf, FixedPointFields) {
       {1e300, 8, 3, "********"},
   };
   for (const auto& c : cases) EXPECT_EQ(field(c.x, c.w, c.d), c.text) << c.x;
+}
+
+std::string general(double x, int w, int d) {
+  std::string s(static_cast<std::size_t>(w), '?');
+  fmtfchars(s.data(), x, w, d);
+  return s;
+}
+
+// The integer conversion of fmtf against the general one, and the digits of both against the C
+// library's "%.*f", over values of every size and the roundings that are easy to get wrong.
+TEST(Fmtf, IntegerConversionAgreesWithTheGeneralOne) {
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0.5,
+                                1.5,
+                                2.5,
+                                -2.5,
+                                0.0625,
+                                0.1875,
+                                0.0078125,
+                                0.0234375, // exact ties
+                                9.9995,
+                                9.99949999,
+                                -99.995,
+                                999.9995,
+                                0.9999996,
+                                0.0049999999, // carries
+                                4294967295.5,
+                                4294967296.0,
+                                0x1p32 - 0x1p-20,
+                                -0x1p32, // around 2^32
+                                5e-324,
+                                -2.2250738585072014e-308,
+                                1e-300,
+                                1e-10,
+                                0.0005,
+                                -0.0005, // tiny
+                                123456.789,
+                                1e9 + 0.5,
+                                64.0,
+                                128.0,
+                                0.125,
+                                0.25,
+                                1.0 / 3.0};
+  std::mt19937_64 bits(1234);
+  for (int i = 0; i < 20000; ++i) {
+    // Random bit patterns over the exponents of a snapshot's values, and multiples of 2^-k that
+    // put many values exactly on decimal ties.
+    const int e = static_cast<int>(bits() % 80) - 60;
+    const double mant = static_cast<double>(bits() >> 11) * 0x1p-53;
+    values.push_back((bits() % 2 ? -1 : 1) * std::ldexp(mant, e));
+    values.push_back(static_cast<double>(static_cast<std::int64_t>(bits() % 2000001) - 1000000) *
+                     std::ldexp(1.0, -static_cast<int>(bits() % 12)));
+  }
+  for (double x : values) {
+    for (int d : {0, 1, 2, 3, 6, 9}) {
+      for (int w : {4, 7, 8, 10, 30}) {
+        ASSERT_EQ(field(x, w, d), general(x, w, d)) << x << " w " << w << " d " << d;
+      }
+      char c[64];
+      std::snprintf(c, sizeof c, "%.*f", d, std::fabs(x));
+      std::string expected(c);
+      if (d == 0) expected += '.';
+      ASSERT_EQ(field(std::fabs(x), 30, d), std::string(30 - expected.size(), ' ') + expected)
+          << x << " d " << d;
+    }
+  }
 }
 
 TEST(Snapshot, FirstSnapshotOfTheExample) {

@@ -1,18 +1,17 @@
 #include "integrator/blockstep.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 
-#include "integrator/ffdot.hpp"
+#include "integrator/blockforce.hpp"
+#include "integrator/correct.hpp"
+#include "integrator/predict.hpp"
 
 namespace cloudcollapse {
-
-namespace {
-double sumsq(const vec3& v) {
-  return (v[0] * v[0] + v[1] * v[1]) + v[2] * v[2];
-}
-} // namespace
 
 double trialstep(const vec3& f) {
   return std::sqrt(accuracy / std::sqrt(sumsq(f)));
@@ -30,16 +29,20 @@ double firststep(double s, double smax) {
 
 void hinit(particles& p) {
   const auto n = static_cast<std::size_t>(p.n);
+  std::array<std::int32_t, nmax> all;
+  for (std::size_t i = 0; i < n; ++i) all[i] = static_cast<std::int32_t>(i);
+  // Every star's force from the initial state at once: the loop below writes none of what the
+  // forces read (n, pos, vel, mass, eps2).
+  std::array<vec3, nmax> f, fd;
+  blockforce(p, std::span(all.data(), n), f, fd);
   for (std::size_t i = 0; i < n; ++i) {
-    vec3 f, fd;
-    ffdot(p, static_cast<int>(i), f, fd);
     for (std::size_t k = 0; k < 3; ++k) {
-      p.fhalf[i][k] = 0.5 * f[k];
-      p.fdot6[i][k] = fd[k] / 6.0;
+      p.fhalf[i][k] = 0.5 * f[i][k];
+      p.fdot6[i][k] = fd[i][k] / 6.0;
       p.pos0[i][k] = p.pos[i][k];
       p.vel0[i][k] = p.vel[i][k];
     }
-    p.step[i] = firststep(trialstep(f), p.smax);
+    p.step[i] = firststep(trialstep(f[i]), p.smax);
     p.tmin = std::min(p.step[i], p.tmin);
     p.t0[i] = 0.0;
   }
@@ -58,69 +61,34 @@ void hblock(particles& p) {
   const auto n = static_cast<std::size_t>(p.n);
 
   // Selection: the stars whose step ends at tmin. Exact equality is sound (see the invariants).
-  p.ndue = 0;
+  // (Counted in a local: a store into `due` could alias ndue, which would keep it in memory.)
+  std::size_t count = 0;
   for (std::size_t j = 0; j < n; ++j) {
-    if (p.t0[j] + p.step[j] == p.tmin) {
-      p.due[static_cast<std::size_t>(p.ndue)] = static_cast<std::int32_t>(j);
-      p.ndue = p.ndue + 1;
-    }
+    if (p.t0[j] + p.step[j] == p.tmin) p.due[count++] = static_cast<std::int32_t>(j);
   }
+  p.ndue = static_cast<std::int32_t>(count);
 
   p.time = p.tmin;
 
-  // Prediction of every star, due or not: x0 + v0 dt + a0 dt^2/2 + j0 dt^3/6 and
-  // v0 + a0 dt + j0 dt^2/2 in Horner form on the stored a0/2 and j0/6.
-  for (std::size_t j = 0; j < n; ++j) {
-    const double dt = p.time - p.t0[j];
-    for (std::size_t k = 0; k < 3; ++k) {
-      const double fdot6 = p.fdot6[j][k];
-      const double fhalf = p.fhalf[j][k];
-      p.pos[j][k] = ((fdot6 * dt + fhalf) * dt + p.vel0[j][k]) * dt + p.pos0[j][k];
-      p.vel[j][k] = ((1.5 * fdot6 * dt + fhalf) * 2.0) * dt + p.vel0[j][k];
-    }
-  }
+  // Prediction of every star, due or not, to the block time.
+  predict(p);
 
   p.tmin = tminreset;
 
-  // Correction of the due stars, each on the predicted state of all others (stars corrected
-  // earlier in this block keep their predictions in pos/vel; the corrected values go to pos0/vel0).
-  for (std::size_t l = 0; l < static_cast<std::size_t>(p.ndue); ++l) {
+  // The new acceleration and jerk of every due star, all on the predicted state. They may all be
+  // computed before any star is corrected: the forces read only n, pos, vel, mass and eps2, and
+  // the corrections below write only t0, pos0, vel0, fhalf, fdot6, f2dot, f3dot and step of the
+  // due star, and tmin. Stars corrected earlier in the block so still act through their
+  // predictions, exactly as when each force is computed just before its star's correction.
+  const auto ndue = static_cast<std::size_t>(p.ndue);
+  std::array<vec3, nmax> fnew, fdnew;
+  blockforce(p, std::span(p.due.data(), ndue), fnew, fdnew);
+
+  // Correction of the due stars, then the next block time. tmin is the earliest t0 + step of the
+  // stars just corrected: every other star is due later (see the invariants).
+  correct(p, std::span(fnew.data(), ndue), std::span(fdnew.data(), ndue));
+  for (std::size_t l = 0; l < ndue; ++l) {
     const auto i = static_cast<std::size_t>(p.due[l]);
-    vec3 f, fd;
-    ffdot(p, static_cast<int>(i), f, fd);
-
-    const double dt = p.time - p.t0[i];
-    p.t0[i] = p.time;
-    const double dt2 = dt * dt;
-    const double dt3 = dt2 * dt;
-
-    for (std::size_t k = 0; k < 3; ++k) {
-      const double a0 = 2.0 * p.fhalf[i][k]; // acceleration at the step's start
-      const double j0 = 6.0 * p.fdot6[i][k]; // jerk at the step's start
-      const double df = a0 - f[k];
-      const double js = j0 + fd[k];
-      // Second- and third-order terms of the Hermite interpolant of the acceleration over the
-      // step: a2 = a''(t0) dt^2 / 2, a3 = a'''dt^3 / 6.
-      const double a3 = (df + df) + dt * js;
-      const double a2 = -(3.0 * df) - dt * (j0 + js);
-      // Corrections a''dt^4/24 + a'''dt^5/120 to the position and a''dt^3/6 + a'''dt^4/24 to
-      // the velocity.
-      p.pos0[i][k] = ((a2 + corrpos * a3) * dt2) / 12.0 + p.pos[i][k];
-      p.vel0[i][k] = ((a2 + 0.75 * a3) * dt) / 3.0 + p.vel[i][k];
-      p.fhalf[i][k] = 0.5 * f[k];
-      p.fdot6[i][k] = fd[k] / 6.0;
-      p.f2dot[i][k] = (2.0 * (a2 + 3.0 * a3)) / dt2; // a'' carried to the end of the step
-      p.f3dot[i][k] = (6.0 * a3) / dt3;
-    }
-
-    // Aarseth's step criterion from the acceleration and its first three derivatives.
-    const double a = sumsq(f);
-    const double b = sumsq(fd);
-    const double c = sumsq(p.f2dot[i]);
-    const double d = sumsq(p.f3dot[i]);
-    const double snew = std::sqrt(((std::sqrt(a * c) + b) * accuracy) / (std::sqrt(b * d) + c));
-
-    p.step[i] = nextstep(p.step[i], snew, p.time, p.smax);
     p.tmin = std::min(p.t0[i] + p.step[i], p.tmin);
   }
 }

@@ -24,6 +24,11 @@ inline constexpr std::size_t linebytes = 76; // 75 characters and the line feed
 // asterisks. Values that are not finite are written as "NaN", "Inf" or "-Inf". Right-justified.
 char* fmtf(char* out, double x, int w, int d);
 
+// The same field by the general decimal conversion (std::to_chars), for any value and up to 20
+// decimals. fmtf converts the values of a snapshot's fields with exact integer arithmetic, which
+// is several times faster, and leaves the others (beyond 2^32, or more than 9 decimals) to this.
+char* fmtfchars(char* out, double x, int w, int d);
+
 // Star i's line, line feed included (linebytes characters).
 char* snapline(const particles& p, int i, char* out);
 

@@ -1,0 +1,98 @@
+// The block cycle's pieces on the example cloud after the start-up: one star's force, the forces
+// of a block of k due stars, the prediction of all stars, and one whole block.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "common.hpp"
+#include "integrator/blockforce.hpp"
+#include "integrator/blockstep.hpp"
+#include "integrator/ffdot.hpp"
+#include "integrator/predict.hpp"
+#include "support/scenes.hpp"
+
+namespace cloudcollapse::bench {
+namespace {
+
+// The plain reference: one call of ffdot.
+void BM_ffdot(benchmark::State& state) {
+  const particles& p = startedexample();
+  vec3 f, fd;
+  for (auto _ : state) {
+    ffdot(p, 0, f, fd);
+    benchmark::DoNotOptimize(f);
+    benchmark::DoNotOptimize(fd);
+  }
+  countpairs(state, p.n - 1);
+}
+BENCHMARK(BM_ffdot);
+
+// The forces of k due stars spread over the cloud.
+template <kernelpath path>
+void BM_blockforce(benchmark::State& state) {
+  const onpath on(state, path);
+  const particles& p = startedexample();
+  const auto k = static_cast<std::size_t>(state.range(0));
+  std::array<std::int32_t, nmax> due;
+  for (std::size_t l = 0; l < k; ++l) due[l] = static_cast<std::int32_t>(l * nmax / k);
+  std::array<vec3, nmax> f, fd;
+  for (auto _ : state) {
+    blockforce(p, std::span(due.data(), k), f, fd);
+    benchmark::DoNotOptimize(f);
+    benchmark::DoNotOptimize(fd);
+  }
+  countpairs(state, static_cast<double>(k) * (p.n - 1));
+}
+// k = 1 is a star done alone, k = 2 and 3 a padded register.
+void blocksizes(benchmark::internal::Benchmark* b) {
+  b->ArgName("k");
+  for (int k : {1, 2, 3, 4, 16, 100}) b->Arg(k);
+}
+BENCHMARK_TEMPLATE(BM_blockforce, plain)->Apply(blocksizes);
+BENCHMARK_TEMPLATE(BM_blockforce, avx2)->Apply(blocksizes);
+
+// The prediction of all stars to the first block time.
+template <kernelpath path>
+void BM_predict(benchmark::State& state) {
+  const onpath on(state, path);
+  particles p = startedexample();
+  p.time = p.tmin;
+  for (auto _ : state) {
+    predict(p);
+    benchmark::DoNotOptimize(p.pos);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK_TEMPLATE(BM_predict, plain);
+BENCHMARK_TEMPLATE(BM_predict, avx2);
+
+// The first block of the example (92 due stars), on a fresh copy of the started state each time;
+// BM_copystate is that copy alone.
+template <kernelpath path>
+void BM_hblock(benchmark::State& state) {
+  const onpath on(state, path);
+  particles p;
+  for (auto _ : state) {
+    p = startedexample();
+    hblock(p);
+    benchmark::DoNotOptimize(p);
+    benchmark::ClobberMemory();
+  }
+  countpairs(state, static_cast<double>(p.ndue) * (p.n - 1));
+}
+BENCHMARK_TEMPLATE(BM_hblock, plain);
+BENCHMARK_TEMPLATE(BM_hblock, avx2);
+
+void BM_copystate(benchmark::State& state) {
+  particles p;
+  for (auto _ : state) {
+    p = startedexample();
+    benchmark::DoNotOptimize(p);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_copystate);
+
+} // namespace
+} // namespace cloudcollapse::bench

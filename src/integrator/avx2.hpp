@@ -1,0 +1,19 @@
+// The AVX2 versions of the block cycle's inner loops. Call them only where avx2supported() holds
+// (the dispatching functions do); their results are bit for bit those of the plain loops.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "run/particles.hpp"
+
+namespace cloudcollapse {
+
+void blockforceavx2(const particles& p, std::span<const std::int32_t> stars, std::span<vec3> f,
+                    std::span<vec3> fd);
+
+void predictavx2(particles& p);
+
+void correctavx2(particles& p, std::span<const vec3> f, std::span<const vec3> fd);
+
+} // namespace cloudcollapse

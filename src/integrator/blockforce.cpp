@@ -1,0 +1,27 @@
+#include "integrator/blockforce.hpp"
+
+#include <cstddef>
+
+#include "integrator/avx2.hpp"
+#include "integrator/ffdot.hpp"
+#include "integrator/kernelpath.hpp"
+
+namespace cloudcollapse {
+
+namespace {
+void blockforceplain(const particles& p, std::span<const std::int32_t> stars, std::span<vec3> f,
+                     std::span<vec3> fd) {
+  for (std::size_t l = 0; l < stars.size(); ++l) ffdot(p, stars[l], f[l], fd[l]);
+}
+} // namespace
+
+void blockforce(const particles& p, std::span<const std::int32_t> stars, std::span<vec3> f,
+                std::span<vec3> fd) {
+  if (activepath() == kernelpath::avx2) {
+    blockforceavx2(p, stars, f, fd);
+  } else {
+    blockforceplain(p, stars, f, fd);
+  }
+}
+
+} // namespace cloudcollapse

@@ -1,0 +1,251 @@
+// The forces of a block with AVX2.
+//
+// Due stars go four at a time into the four lanes of a register, and each lane sums its own
+// star's pair terms over j in increasing order, exactly as ffdot does. A last due star alone in
+// its register is done by itself instead, four pair terms per instruction, each added to its sums
+// in increasing j; two or three left over share a register padded with a repeat of the last one,
+// which costs less than doing them one by one.
+//
+// Every lane does exactly the binary64 operations of ffdot in its order; only which operations
+// share an instruction changes. This file is compiled without FMA (the target list names "avx2"
+// alone and -ffp-contract=off holds), so every product is rounded before it is added.
+#include <immintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+#include "integrator/avx2.hpp"
+
+namespace cloudcollapse {
+
+namespace {
+
+constexpr std::size_t width = 4; // doubles in one AVX2 register
+
+// The pair terms of one j for each lane: the acceleration and the jerk summands, x, y, z.
+struct terms {
+  __m256d f[3];
+  __m256d fd[3];
+};
+
+// One pair term per lane from a = x_j - x_i and dv = v_j - v_i, with ffdot's operations in
+// ffdot's order.
+[[gnu::target("avx2"), gnu::always_inline]] inline terms
+pairterm(const __m256d (&a)[3], const __m256d (&dv)[3], __m256d m, __m256d eps2) {
+  const __m256d aa = _mm256_add_pd(_mm256_mul_pd(a[0], a[0]), _mm256_mul_pd(a[1], a[1]));
+  const __m256d r2 = _mm256_add_pd(_mm256_add_pd(aa, _mm256_mul_pd(a[2], a[2])), eps2);
+  const __m256d w = _mm256_div_pd(m, _mm256_mul_pd(_mm256_sqrt_pd(r2), r2));
+  const __m256d ad = _mm256_add_pd(_mm256_mul_pd(a[0], dv[0]), _mm256_mul_pd(a[1], dv[1]));
+  const __m256d dot = _mm256_add_pd(ad, _mm256_mul_pd(a[2], dv[2]));
+  const __m256d rv3 = _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(3.0), dot), r2);
+  terms t;
+  for (std::size_t k = 0; k < 3; ++k) {
+    t.f[k] = _mm256_mul_pd(a[k], w);
+    t.fd[k] = _mm256_mul_pd(_mm256_sub_pd(dv[k], _mm256_mul_pd(rv3, a[k])), w);
+  }
+  return t;
+}
+
+// Four stars, one per lane, with their running sums.
+struct fourlanes {
+  __m256d x[3], v[3]; // the lanes' own positions and velocities
+  __m256d f[3], fd[3];
+};
+
+// Star j's terms on the four lanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline terms termsof(const particles& p, std::size_t j,
+                                                                 const fourlanes& s, __m256d eps2) {
+  __m256d a[3], dv[3];
+  for (std::size_t k = 0; k < 3; ++k) {
+    a[k] = _mm256_sub_pd(_mm256_broadcast_sd(&p.pos[j][k]), s.x[k]);
+    dv[k] = _mm256_sub_pd(_mm256_broadcast_sd(&p.vel[j][k]), s.v[k]);
+  }
+  return pairterm(a, dv, _mm256_broadcast_sd(&p.mass[j]), eps2);
+}
+
+// Adds star j's term to every lane, for the stars j that are none of the lanes' own.
+[[gnu::target("avx2"), gnu::always_inline]] inline void
+addterms(const particles& p, std::size_t from, std::size_t to, fourlanes& s, __m256d eps2) {
+  for (std::size_t j = from; j < to; ++j) {
+    const terms t = termsof(p, j, s, eps2);
+    for (std::size_t k = 0; k < 3; ++k) {
+      s.f[k] = _mm256_add_pd(s.f[k], t.f[k]);
+      s.fd[k] = _mm256_add_pd(s.fd[k], t.fd[k]);
+    }
+  }
+}
+
+// Star j is the own star of the lanes set in `own`: those lanes keep their sums, as ffdot skips
+// a star's own entry. (For a finite position the own term is +0 and adding it would change no
+// bit, but a position or mass that is not finite would turn it into NaN.)
+[[gnu::target("avx2")]] void addexcept(const particles& p, std::size_t j, __m256d own, fourlanes& s,
+                                       __m256d eps2) {
+  const terms t = termsof(p, j, s, eps2);
+  for (std::size_t k = 0; k < 3; ++k) {
+    s.f[k] = _mm256_blendv_pd(_mm256_add_pd(s.f[k], t.f[k]), s.f[k], own);
+    s.fd[k] = _mm256_blendv_pd(_mm256_add_pd(s.fd[k], t.fd[k]), s.fd[k], own);
+  }
+}
+
+// The forces on stars[0 .. count-1] (count at most four, the last star repeated in the lanes
+// left over), one per lane, summed over j in increasing order. The j range is cut at the lanes'
+// own stars, so the lane test costs nothing in between.
+[[gnu::target("avx2")]] void fourstars(const particles& p, const std::int32_t* stars,
+                                       std::size_t count, vec3* f, vec3* fd) {
+  const auto n = static_cast<std::size_t>(p.n);
+  std::array<std::size_t, width> i;
+  for (std::size_t l = 0; l < width; ++l) {
+    i[l] = static_cast<std::size_t>(stars[std::min(l, count - 1)]);
+  }
+  fourlanes s;
+  for (std::size_t k = 0; k < 3; ++k) {
+    s.x[k] = _mm256_set_pd(p.pos[i[3]][k], p.pos[i[2]][k], p.pos[i[1]][k], p.pos[i[0]][k]);
+    s.v[k] = _mm256_set_pd(p.vel[i[3]][k], p.vel[i[2]][k], p.vel[i[1]][k], p.vel[i[0]][k]);
+    s.f[k] = _mm256_setzero_pd();
+    s.fd[k] = _mm256_setzero_pd();
+  }
+  const __m256d eps2 = _mm256_set1_pd(p.eps2);
+  // The lanes' own numbers, as doubles (exact) to compare with j.
+  const __m256d lanestar = _mm256_set_pd(static_cast<double>(i[3]), static_cast<double>(i[2]),
+                                         static_cast<double>(i[1]), static_cast<double>(i[0]));
+  std::array<std::size_t, width> cuts = i;
+  std::sort(cuts.begin(), cuts.end());
+  std::size_t j = 0;
+  for (const std::size_t c : cuts) {
+    if (c < j) continue; // a star given twice: its j is done
+    addterms(p, j, c, s, eps2);
+    const __m256d own = _mm256_cmp_pd(lanestar, _mm256_set1_pd(static_cast<double>(c)), _CMP_EQ_OQ);
+    addexcept(p, c, own, s, eps2);
+    j = c + 1;
+  }
+  addterms(p, j, n, s, eps2);
+
+  alignas(32) double out[6][width];
+  for (std::size_t k = 0; k < 3; ++k) {
+    _mm256_store_pd(out[k], s.f[k]);
+    _mm256_store_pd(out[3 + k], s.fd[k]);
+  }
+  for (std::size_t l = 0; l < count; ++l) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      f[l][k] = out[k][l];
+      fd[l][k] = out[3 + k][l];
+    }
+  }
+}
+
+// The state one star's force reads, one array per component, padded with massless stars at the
+// origin to a whole number of registers.
+constexpr std::size_t padded = (nmax + width - 1) / width * width;
+struct columns {
+  alignas(32) double x[3][padded];
+  alignas(32) double v[3][padded];
+  alignas(32) double m[padded];
+};
+
+void fillcolumns(const particles& p, columns& c) {
+  const auto n = static_cast<std::size_t>(p.n);
+  for (std::size_t j = 0; j < n; ++j) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      c.x[k][j] = p.pos[j][k];
+      c.v[k][j] = p.vel[j][k];
+    }
+    c.m[j] = p.mass[j];
+  }
+  for (std::size_t j = n; j < padded; ++j) {
+    for (std::size_t k = 0; k < 3; ++k) c.x[k][j] = c.v[k][j] = 0.0;
+    c.m[j] = 0.0;
+  }
+}
+
+// s += each lane of v, lane 0 first.
+[[gnu::target("avx2"), gnu::always_inline]] inline void addlanes(double& s, __m256d v) {
+  const __m128d lo = _mm256_castpd256_pd128(v);
+  const __m128d hi = _mm256_extractf128_pd(v, 1);
+  s += _mm_cvtsd_f64(lo);
+  s += _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo));
+  s += _mm_cvtsd_f64(hi);
+  s += _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi));
+}
+
+// The force on one star, four pair terms at a time, each added to the sums in increasing j (the
+// star's own entry and the padding skipped) exactly as ffdot adds them.
+[[gnu::target("avx2")]] void onestar(const columns& c, std::size_t n, std::size_t i, double eps2,
+                                     vec3& f, vec3& fd) {
+  __m256d xi[3], vi[3];
+  for (std::size_t k = 0; k < 3; ++k) {
+    xi[k] = _mm256_set1_pd(c.x[k][i]);
+    vi[k] = _mm256_set1_pd(c.v[k][i]);
+  }
+  const __m256d e = _mm256_set1_pd(eps2);
+  double sf[3] = {0.0, 0.0, 0.0}, sfd[3] = {0.0, 0.0, 0.0};
+  for (std::size_t jb = 0; jb < n; jb += width) {
+    __m256d a[3], dv[3];
+    for (std::size_t k = 0; k < 3; ++k) {
+      a[k] = _mm256_sub_pd(_mm256_load_pd(&c.x[k][jb]), xi[k]);
+      dv[k] = _mm256_sub_pd(_mm256_load_pd(&c.v[k][jb]), vi[k]);
+    }
+    const __m256d aa = _mm256_add_pd(_mm256_mul_pd(a[0], a[0]), _mm256_mul_pd(a[1], a[1]));
+    const __m256d r2 = _mm256_add_pd(_mm256_add_pd(aa, _mm256_mul_pd(a[2], a[2])), e);
+    const __m256d ad = _mm256_add_pd(_mm256_mul_pd(a[0], dv[0]), _mm256_mul_pd(a[1], dv[1]));
+    const __m256d dot = _mm256_add_pd(ad, _mm256_mul_pd(a[2], dv[2]));
+    const __m256d w =
+        _mm256_div_pd(_mm256_load_pd(&c.m[jb]), _mm256_mul_pd(_mm256_sqrt_pd(r2), r2));
+    const __m256d rv3 = _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(3.0), dot), r2);
+    __m256d tf[3], tfd[3];
+    for (std::size_t k = 0; k < 3; ++k) {
+      tf[k] = _mm256_mul_pd(a[k], w);
+      tfd[k] = _mm256_mul_pd(_mm256_sub_pd(dv[k], _mm256_mul_pd(rv3, a[k])), w);
+    }
+    if (jb + width <= n && (i < jb || i >= jb + width)) {
+      for (std::size_t k = 0; k < 3; ++k) {
+        addlanes(sf[k], tf[k]);
+        addlanes(sfd[k], tfd[k]);
+      }
+      continue;
+    }
+    // The register with the star's own entry, or the last one, which may hold padding.
+    alignas(32) double lf[3][width], lfd[3][width];
+    for (std::size_t k = 0; k < 3; ++k) {
+      _mm256_store_pd(lf[k], tf[k]);
+      _mm256_store_pd(lfd[k], tfd[k]);
+    }
+    for (std::size_t l = 0; l < width && jb + l < n; ++l) {
+      if (jb + l == i) continue;
+      for (std::size_t k = 0; k < 3; ++k) {
+        sf[k] += lf[k][l];
+        sfd[k] += lfd[k][l];
+      }
+    }
+  }
+  for (std::size_t k = 0; k < 3; ++k) {
+    f[k] = sf[k];
+    fd[k] = sfd[k];
+  }
+}
+
+// How many due stars left over after the groups of four are cheaper one at a time than in a
+// padded group of their own (which costs as much as four): measured, one.
+constexpr std::size_t singlemost = 1;
+
+} // namespace
+
+void blockforceavx2(const particles& p, std::span<const std::int32_t> stars, std::span<vec3> f,
+                    std::span<vec3> fd) {
+  const std::size_t k = stars.size();
+  const std::size_t rest = k % width;
+  const std::size_t single = rest <= singlemost ? rest : 0;
+  const std::size_t grouped = k - single;
+  for (std::size_t l = 0; l < grouped; l += width) {
+    fourstars(p, &stars[l], std::min(width, grouped - l), &f[l], &fd[l]);
+  }
+  if (single == 0) return;
+  columns c;
+  fillcolumns(p, c);
+  for (std::size_t l = grouped; l < k; ++l) {
+    onestar(c, static_cast<std::size_t>(p.n), static_cast<std::size_t>(stars[l]), p.eps2, f[l],
+            fd[l]);
+  }
+}
+
+} // namespace cloudcollapse

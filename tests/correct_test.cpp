@@ -1,0 +1,106 @@
+// The corrector on the fast path against the plain one, bit for bit, over random histories and
+// every count of due stars a register group can leave over.
+#include "integrator/correct.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include <limits>
+#include <random>
+#include <span>
+#include <string>
+
+#include "support/bits.hpp"
+#include "support/paths.hpp"
+
+namespace cloudcollapse {
+namespace {
+
+struct block {
+  particles p;
+  std::array<vec3, nmax> f, fd;
+};
+
+// A block as hblock hands it to the corrector: due stars at the block time 6.5, each one step
+// after its t0, with predicted positions and a random history and new force.
+block randomblock(std::mt19937_64& bits, std::size_t ndue) {
+  const auto unit = [&] { return static_cast<double>(bits() >> 11) * 0x1p-53; };
+  block b;
+  particles& p = b.p;
+  p.n = nmax;
+  p.time = 6.5;
+  std::array<std::int32_t, nmax> all;
+  for (std::size_t i = 0; i < nmax; ++i) all[i] = static_cast<std::int32_t>(i);
+  std::shuffle(all.begin(), all.end(), bits);
+  std::sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(ndue));
+  p.ndue = static_cast<std::int32_t>(ndue);
+  for (std::size_t l = 0; l < ndue; ++l) {
+    const auto i = static_cast<std::size_t>(all[l]);
+    p.due[l] = all[l];
+    p.step[i] = std::ldexp(1.0, -static_cast<int>(bits() % 5) - 1); // 1/2 .. 1/32
+    p.t0[i] = p.time - p.step[i];
+    for (std::size_t k = 0; k < 3; ++k) {
+      p.pos[i][k] = 2 * unit() - 1;
+      p.vel[i][k] = unit() - 0.5;
+      p.fhalf[i][k] = 10 * unit() - 5;
+      p.fdot6[i][k] = 40 * unit() - 20;
+      b.f[l][k] = 20 * unit() - 10;
+      b.fd[l][k] = 200 * unit() - 100;
+    }
+  }
+  return b;
+}
+
+std::string compare(const block& b) {
+  block plain = b, fast = b;
+  const auto n = static_cast<std::size_t>(b.p.ndue);
+  {
+    const paths::onpath on(kernelpath::plain);
+    correct(plain.p, std::span(plain.f.data(), n), std::span(plain.fd.data(), n));
+  }
+  {
+    const paths::onpath on(kernelpath::avx2);
+    correct(fast.p, std::span(fast.f.data(), n), std::span(fast.fd.data(), n));
+  }
+  return bits::differences(plain.p, fast.p);
+}
+
+class Correct : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!avx2supported()) GTEST_SKIP() << "this processor has no AVX2: only the plain path runs";
+  }
+};
+
+TEST_F(Correct, FastPathMatchesThePlainPathBitForBit) {
+  std::mt19937_64 bits(31);
+  for (std::size_t ndue : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 47u, 99u, 100u}) {
+    for (int trial = 0; trial < 20; ++trial) {
+      EXPECT_EQ(compare(randomblock(bits, ndue)), "") << ndue << " due stars";
+    }
+  }
+}
+
+TEST_F(Correct, StepEstimatesThatAreNotFiniteMatchToo) {
+  // A zero force makes the estimate 0/0; an infinite or NaN one carries through to snew.
+  std::mt19937_64 bits(8);
+  for (double v :
+       {0.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    block b = randomblock(bits, 8);
+    for (std::size_t l : {0u, 5u}) {
+      b.f[l] = {v, v, v};
+      b.fd[l] = {v, v, v};
+      b.p.fhalf[static_cast<std::size_t>(b.p.due[l])] = {v / 2, v / 2, v / 2};
+      b.p.fdot6[static_cast<std::size_t>(b.p.due[l])] = {v, v, v};
+    }
+    EXPECT_EQ(compare(b), "") << v;
+  }
+}
+
+} // namespace
+} // namespace cloudcollapse
