@@ -10,14 +10,15 @@
 namespace cloudcollapse::bench {
 
 inline constexpr kernelpath plain = kernelpath::plain;
-inline constexpr kernelpath avx2 = kernelpath::avx2;
+inline constexpr kernelpath fast = kernelpath::fast;
 
-// Selects a path for one benchmark and restores the previous one after it. A benchmark of the
-// AVX2 path on a processor without it is reported as skipped.
+// Selects a path for one benchmark and restores the previous one after it. The fast path on a
+// processor without AVX2 (plain loops, fast fields) is reported as skipped where it matters.
 class onpath {
 public:
   onpath(benchmark::State& state, kernelpath k) : on(k) {
-    if (!on.selected()) state.SkipWithError("this processor has no AVX2");
+    if (k == kernelpath::fast && !avx2supported())
+      state.SkipWithError("this processor has no AVX2");
   }
 
 private:

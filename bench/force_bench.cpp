@@ -50,7 +50,29 @@ void blocksizes(benchmark::internal::Benchmark* b) {
   for (int k : {1, 2, 3, 4, 16, 100}) b->Arg(k);
 }
 BENCHMARK_TEMPLATE(BM_blockforce, plain)->Apply(blocksizes);
-BENCHMARK_TEMPLATE(BM_blockforce, avx2)->Apply(blocksizes);
+BENCHMARK_TEMPLATE(BM_blockforce, fast)->Apply(blocksizes);
+
+// The force loop alone: 48 due stars (twelve registers of four) over clouds of n = 52 and 100
+// stars. The per-register set-up and hand-over cost the same for both, so the difference of the
+// two times over the 48 x 48 pair terms that the larger cloud adds is the cost of one pair term
+// in the sweep over j itself.
+template <kernelpath path>
+void BM_forcesweep(benchmark::State& state) {
+  const onpath on(state, path);
+  particles p = startedexample();
+  p.n = static_cast<std::int32_t>(state.range(0));
+  constexpr std::size_t k = 48;
+  std::array<std::int32_t, k> due;
+  for (std::size_t l = 0; l < k; ++l) due[l] = static_cast<std::int32_t>(l);
+  std::array<vec3, k> f, fd;
+  for (auto _ : state) {
+    blockforce(p, due, f, fd);
+    benchmark::DoNotOptimize(f);
+    benchmark::DoNotOptimize(fd);
+  }
+  countpairs(state, static_cast<double>(k) * (p.n - 1));
+}
+BENCHMARK_TEMPLATE(BM_forcesweep, fast)->ArgName("n")->Arg(52)->Arg(100);
 
 // The prediction of all stars to the first block time.
 template <kernelpath path>
@@ -65,7 +87,7 @@ void BM_predict(benchmark::State& state) {
   }
 }
 BENCHMARK_TEMPLATE(BM_predict, plain);
-BENCHMARK_TEMPLATE(BM_predict, avx2);
+BENCHMARK_TEMPLATE(BM_predict, fast);
 
 // The first block of the example (92 due stars), on a fresh copy of the started state each time;
 // BM_copystate is that copy alone.
@@ -82,7 +104,7 @@ void BM_hblock(benchmark::State& state) {
   countpairs(state, static_cast<double>(p.ndue) * (p.n - 1));
 }
 BENCHMARK_TEMPLATE(BM_hblock, plain);
-BENCHMARK_TEMPLATE(BM_hblock, avx2);
+BENCHMARK_TEMPLATE(BM_hblock, fast);
 
 void BM_copystate(benchmark::State& state) {
   particles p;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "common.hpp"
+#include "output/snapfile.hpp"
 #include "output/snapshot.hpp"
 #include "support/process.hpp"
 #include "support/scenes.hpp"

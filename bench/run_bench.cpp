@@ -53,7 +53,7 @@ void finaltimes(benchmark::internal::Benchmark* b) {
   b->ArgName("tfinal")->Arg(6)->Arg(60)->Unit(benchmark::kMillisecond);
 }
 BENCHMARK_TEMPLATE(BM_run, plain)->Apply(finaltimes);
-BENCHMARK_TEMPLATE(BM_run, avx2)->Apply(finaltimes);
+BENCHMARK_TEMPLATE(BM_run, fast)->Apply(finaltimes);
 
 // What the force evaluations of a run read: the predicted state and the stars due.
 struct forceinput {
@@ -107,7 +107,7 @@ void BM_runforces(benchmark::State& state) {
   countpairs(state, pairs);
 }
 BENCHMARK_TEMPLATE(BM_runforces, plain)->Apply(finaltimes);
-BENCHMARK_TEMPLATE(BM_runforces, avx2)->Apply(finaltimes);
+BENCHMARK_TEMPLATE(BM_runforces, fast)->Apply(finaltimes);
 
 } // namespace
 } // namespace cloudcollapse::bench

@@ -68,7 +68,7 @@ std::vector<std::int32_t> randomdue(source& r, std::size_t n, std::size_t k) {
 
 // The fast path against ffdot for every star of `stars`; a message for each difference.
 std::string compare(const particles& p, std::span<const std::int32_t> stars) {
-  const paths::onpath on(kernelpath::avx2);
+  const paths::onpath on(kernelpath::fast);
   std::array<vec3, nmax> f, fd;
   blockforce(p, stars, f, fd);
   std::string faults;
@@ -174,7 +174,7 @@ TEST_F(Blockforce, ValuesThatAreNotFiniteStayInTheirOwnLanes) {
   for (double v : {nan, inf}) {
     particles p = scenes::stars({{v, 0, 0}}, {{0, v, 0}}, v);
     const std::int32_t only = 0;
-    const paths::onpath on(kernelpath::avx2);
+    const paths::onpath on(kernelpath::fast);
     std::array<vec3, 1> f, fd;
     blockforce(p, std::span(&only, 1), f, fd);
     EXPECT_EQ(f[0], (vec3{0, 0, 0}));

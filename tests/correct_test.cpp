@@ -64,7 +64,7 @@ std::string compare(const block& b) {
     correct(plain.p, std::span(plain.f.data(), n), std::span(plain.fd.data(), n));
   }
   {
-    const paths::onpath on(kernelpath::avx2);
+    const paths::onpath on(kernelpath::fast);
     correct(fast.p, std::span(fast.f.data(), n), std::span(fast.fd.data(), n));
   }
   return bits::differences(plain.p, fast.p);

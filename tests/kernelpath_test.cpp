@@ -14,16 +14,17 @@
 namespace cloudcollapse {
 namespace {
 
-TEST(Kernelpath, FastestPathByDefaultAndSelectable) {
-  EXPECT_EQ(activepath(), avx2supported() ? kernelpath::avx2 : kernelpath::plain);
+TEST(Kernelpath, FastPathByDefaultAndSelectable) {
+  EXPECT_EQ(activepath(), kernelpath::fast);
+  EXPECT_EQ(useavx2(), avx2supported());
   {
     const paths::onpath on(kernelpath::plain);
-    EXPECT_TRUE(on.selected());
     EXPECT_EQ(activepath(), kernelpath::plain);
+    EXPECT_FALSE(useavx2());
     {
-      const paths::onpath inner(kernelpath::avx2);
-      EXPECT_EQ(inner.selected(), avx2supported());
-      EXPECT_EQ(activepath(), avx2supported() ? kernelpath::avx2 : kernelpath::plain);
+      const paths::onpath inner(kernelpath::fast);
+      EXPECT_EQ(activepath(), kernelpath::fast);
+      EXPECT_EQ(useavx2(), avx2supported());
     }
     EXPECT_EQ(activepath(), kernelpath::plain) << "restored";
   }
@@ -43,7 +44,6 @@ outcome runon(kernelpath k, const runparams& q) {
 }
 
 TEST(Kernelpath, WholeRunsAreTheSameOnBothPaths) {
-  if (!avx2supported()) GTEST_SKIP() << "this processor has no AVX2: only the plain path runs";
   const runparams cases[] = {
       scenes::example,
       {100.0, 6.0, 0.1, 12345}, // wide steps, few stars per block
@@ -52,7 +52,7 @@ TEST(Kernelpath, WholeRunsAreTheSameOnBothPaths) {
   };
   for (const runparams& q : cases) {
     const outcome plain = runon(kernelpath::plain, q);
-    const outcome fast = runon(kernelpath::avx2, q);
+    const outcome fast = runon(kernelpath::fast, q);
     EXPECT_TRUE(plain.file == fast.file) << "radius " << q.radius << ", seed " << q.seed;
     EXPECT_EQ(bits::differences(plain.last, fast.last), "") << "radius " << q.radius;
   }

@@ -46,7 +46,7 @@ TEST(Predict, FastPathMatchesThePlainPathBitForBit) {
       predict(plain);
     }
     {
-      const paths::onpath on(kernelpath::avx2);
+      const paths::onpath on(kernelpath::fast);
       predict(fast);
     }
     EXPECT_EQ(std::memcmp(&plain.pos, &fast.pos, sizeof plain.pos), 0) << n;
@@ -58,7 +58,7 @@ TEST(Predict, FastPathMatchesThePlainPathBitForBit) {
 TEST(Predict, TaylorPolynomialsOfTheHistory) {
   // One star with exactly representable values: x0 + v0 dt + a0 dt^2/2 + j0 dt^3/6 and
   // v0 + a0 dt + j0 dt^2/2 with dt = 0.5, a0/2 = 1.5 and j0/6 = 0.25.
-  for (kernelpath k : {kernelpath::plain, kernelpath::avx2}) {
+  for (kernelpath k : {kernelpath::plain, kernelpath::fast}) {
     const paths::onpath on(k);
     particles p;
     p.n = 1;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/paths.hpp"
 #include "support/scenes.hpp"
 
 namespace cloudcollapse {
@@ -64,7 +65,10 @@ TEST(Fmtf, FixedPointFields) {
       {-inf, 3, 2, "***"},
       {1e300, 8, 3, "********"},
   };
-  for (const auto& c : cases) EXPECT_EQ(field(c.x, c.w, c.d), c.text) << c.x;
+  for (kernelpath k : {kernelpath::plain, kernelpath::fast}) {
+    const paths::onpath on(k); // the fast path's integer conversion runs on any processor
+    for (const auto& c : cases) EXPECT_EQ(field(c.x, c.w, c.d), c.text) << c.x;
+  }
 }
 
 std::string general(double x, int w, int d) {

@@ -1,4 +1,4 @@
-// The AVX2 versions of the block cycle's inner loops. Call them only where avx2supported() holds
+// The AVX2 versions of the block cycle's inner loops. Call them only where useavx2() holds
 // (the dispatching functions do); their results are bit for bit those of the plain loops.
 #pragma once
 

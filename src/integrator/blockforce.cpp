@@ -17,7 +17,7 @@ void blockforceplain(const particles& p, std::span<const std::int32_t> stars, st
 
 void blockforce(const particles& p, std::span<const std::int32_t> stars, std::span<vec3> f,
                 std::span<vec3> fd) {
-  if (activepath() == kernelpath::avx2) {
+  if (useavx2()) {
     blockforceavx2(p, stars, f, fd);
   } else {
     blockforceplain(p, stars, f, fd);

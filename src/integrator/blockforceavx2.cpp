@@ -6,13 +6,15 @@
 // in increasing j; two or three left over share a register padded with a repeat of the last one,
 // which costs less than doing them one by one.
 //
-// Every lane does exactly the binary64 operations of ffdot in its order; only which operations
-// share an instruction changes. This file is compiled without FMA (the target list names "avx2"
-// alone and -ffp-contract=off holds), so every product is rounded before it is added.
+// Every lane does exactly the binary64 operations of ffdot in its order, plus, where that provably
+// changes no bit, its own star's zero term; only which operations share an instruction changes.
+// This file is compiled without FMA (the target list names "avx2" alone and -ffp-contract=off
+// holds), so every product is rounded before it is added.
 #include <immintrin.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 #include "integrator/avx2.hpp"
@@ -88,11 +90,31 @@ addterms(const particles& p, std::size_t from, std::size_t to, fourlanes& s, __m
   }
 }
 
+// Whether every lane's own term, were it summed, would be exactly zero: with a finite position
+// and velocity, a = dv = +0 and r2 = eps2, so the term is +-0 times a weight that is finite when
+// m_i / (sqrt(eps2) eps2) is. Adding +-0 to a running sum changes no bit, since a sum that starts
+// at +0 never becomes -0 in round-to-nearest. Anything not finite would turn the term into NaN.
+// (x - x is +0 exactly when x is finite, NaN otherwise.)
+[[gnu::target("avx2"), gnu::always_inline]] inline bool ownzero(const fourlanes& s, __m256d m,
+                                                                __m256d selfr3) {
+  const __m256d zero = _mm256_setzero_pd();
+  __m256d ok = _mm256_cmp_pd(_mm256_sub_pd(s.x[0], s.x[0]), zero, _CMP_EQ_OQ);
+  for (std::size_t k = 0; k < 3; ++k) {
+    const __m256d x = _mm256_cmp_pd(_mm256_sub_pd(s.x[k], s.x[k]), zero, _CMP_EQ_OQ);
+    const __m256d v = _mm256_cmp_pd(_mm256_sub_pd(s.v[k], s.v[k]), zero, _CMP_EQ_OQ);
+    ok = _mm256_and_pd(ok, _mm256_and_pd(x, v));
+  }
+  const __m256d w = _mm256_div_pd(m, selfr3);
+  ok = _mm256_and_pd(ok, _mm256_cmp_pd(_mm256_sub_pd(w, w), zero, _CMP_EQ_OQ));
+  return _mm256_movemask_pd(ok) == 0xf;
+}
+
 // The forces on stars[0 .. count-1] (count at most four, the last star repeated in the lanes
-// left over), one per lane, summed over j in increasing order. The j range is cut at the lanes'
-// own stars, so the lane test costs nothing in between.
+// left over), one per lane, summed over j in increasing order. When every lane's own term is
+// exactly zero the sweep runs over all j without a break; otherwise the j range is cut at the
+// lanes' own stars, and at each cut the lanes whose star it is keep their sums.
 [[gnu::target("avx2")]] void fourstars(const particles& p, const std::int32_t* stars,
-                                       std::size_t count, vec3* f, vec3* fd) {
+                                       std::size_t count, double selfr3, vec3* f, vec3* fd) {
   const auto n = static_cast<std::size_t>(p.n);
   std::array<std::size_t, width> i;
   for (std::size_t l = 0; l < width; ++l) {
@@ -106,20 +128,26 @@ addterms(const particles& p, std::size_t from, std::size_t to, fourlanes& s, __m
     s.fd[k] = _mm256_setzero_pd();
   }
   const __m256d eps2 = _mm256_set1_pd(p.eps2);
-  // The lanes' own numbers, as doubles (exact) to compare with j.
-  const __m256d lanestar = _mm256_set_pd(static_cast<double>(i[3]), static_cast<double>(i[2]),
-                                         static_cast<double>(i[1]), static_cast<double>(i[0]));
-  std::array<std::size_t, width> cuts = i;
-  std::sort(cuts.begin(), cuts.end());
-  std::size_t j = 0;
-  for (const std::size_t c : cuts) {
-    if (c < j) continue; // a star given twice: its j is done
-    addterms(p, j, c, s, eps2);
-    const __m256d own = _mm256_cmp_pd(lanestar, _mm256_set1_pd(static_cast<double>(c)), _CMP_EQ_OQ);
-    addexcept(p, c, own, s, eps2);
-    j = c + 1;
+  const __m256d m = _mm256_set_pd(p.mass[i[3]], p.mass[i[2]], p.mass[i[1]], p.mass[i[0]]);
+  if (ownzero(s, m, _mm256_set1_pd(selfr3))) {
+    addterms(p, 0, n, s, eps2);
+  } else {
+    // The lanes' own numbers, as doubles (exact) to compare with j.
+    const __m256d lanestar = _mm256_set_pd(static_cast<double>(i[3]), static_cast<double>(i[2]),
+                                           static_cast<double>(i[1]), static_cast<double>(i[0]));
+    std::array<std::size_t, width> cuts = i;
+    std::sort(cuts.begin(), cuts.end());
+    std::size_t j = 0;
+    for (const std::size_t c : cuts) {
+      if (c < j) continue; // a star given twice: its j is done
+      addterms(p, j, c, s, eps2);
+      const __m256d own =
+          _mm256_cmp_pd(lanestar, _mm256_set1_pd(static_cast<double>(c)), _CMP_EQ_OQ);
+      addexcept(p, c, own, s, eps2);
+      j = c + 1;
+    }
+    addterms(p, j, n, s, eps2);
   }
-  addterms(p, j, n, s, eps2);
 
   alignas(32) double out[6][width];
   for (std::size_t k = 0; k < 3; ++k) {
@@ -236,8 +264,10 @@ void blockforceavx2(const particles& p, std::span<const std::int32_t> stars, std
   const std::size_t rest = k % width;
   const std::size_t single = rest <= singlemost ? rest : 0;
   const std::size_t grouped = k - single;
+  // sqrt(r2) r2 of a star's own term, r2 = eps2.
+  const double selfr3 = std::sqrt(p.eps2) * p.eps2;
   for (std::size_t l = 0; l < grouped; l += width) {
-    fourstars(p, &stars[l], std::min(width, grouped - l), &f[l], &fd[l]);
+    fourstars(p, &stars[l], std::min(width, grouped - l), selfr3, &f[l], &fd[l]);
   }
   if (single == 0) return;
   columns c;

@@ -6,7 +6,7 @@
 namespace cloudcollapse {
 
 void correct(particles& p, std::span<const vec3> f, std::span<const vec3> fd) {
-  if (activepath() == kernelpath::avx2) {
+  if (useavx2()) {
     correctavx2(p, f, fd);
     return;
   }

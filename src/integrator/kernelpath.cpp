@@ -11,23 +11,19 @@ bool avx2supported() {
 }
 
 namespace {
-kernelpath& current() {
-  static kernelpath k = avx2supported() ? kernelpath::avx2 : kernelpath::plain;
-  return k;
-}
+kernelpath current = kernelpath::fast;
 } // namespace
 
 kernelpath activepath() {
-  return current();
+  return current;
 }
 
-bool usepath(kernelpath k) {
-  if (k == kernelpath::avx2 && !avx2supported()) {
-    current() = kernelpath::plain;
-    return false;
-  }
-  current() = k;
-  return true;
+bool useavx2() {
+  return current == kernelpath::fast && avx2supported();
+}
+
+void usepath(kernelpath k) {
+  current = k;
 }
 
 } // namespace cloudcollapse

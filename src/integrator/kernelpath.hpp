@@ -1,25 +1,29 @@
-// Which implementation of the block cycle's inner loops runs.
+// Which implementation of the program's inner loops runs.
 //
-// The forces of a block and the prediction of all stars have two implementations that give the
-// same bits: the plain scalar loops, which run everywhere, and AVX2 loops, which work on four
-// stars (or four pair terms) at once. The AVX2 code is compiled for that instruction set function
-// by function, so the build does not depend on the build machine; the processor the program runs
-// on is asked once whether it has AVX2. The fastest path the processor supports is the default;
-// tests and benchmarks select a path explicitly to compare both in one process.
+// The forces of a block, the prediction of all stars and the correction of the due ones have two
+// implementations that give the same bits: the plain scalar loops, which run everywhere, and AVX2
+// loops, which work on four stars (or four pair terms) at once. The snapshot's fixed-point fields
+// likewise have the general decimal conversion and, on the fast path, an exact integer one. The
+// AVX2 code is compiled for that instruction set function by function, so the build does not depend
+// on the build machine; the processor the program runs on is asked once whether it has AVX2, and
+// the fast path uses the AVX2 loops only where it does. The fast path is the default; tests and
+// benchmarks select a path explicitly to compare both in one process.
 #pragma once
 
 namespace cloudcollapse {
 
-enum class kernelpath { plain, avx2 };
+enum class kernelpath { plain, fast };
 
 // Whether this processor has AVX2 (asked once).
 bool avx2supported();
 
-// The path in use: the fastest supported one unless another was selected.
+// The path in use: the fast one unless the plain one was selected.
 kernelpath activepath();
 
-// Selects a path for every later block. Asking for AVX2 on a processor without it keeps the
-// plain path and returns false.
-bool usepath(kernelpath k);
+// Whether the AVX2 loops run: on the fast path, on a processor that has AVX2.
+bool useavx2();
+
+// Selects a path for everything that runs after.
+void usepath(kernelpath k);
 
 } // namespace cloudcollapse

@@ -6,7 +6,7 @@
 namespace cloudcollapse {
 
 void predict(particles& p) {
-  if (activepath() == kernelpath::avx2) {
+  if (useavx2()) {
     predictavx2(p);
     return;
   }

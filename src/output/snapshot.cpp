@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "integrator/kernelpath.hpp"
+
 namespace cloudcollapse {
 
 namespace {
@@ -83,7 +85,9 @@ char* fixedtext(char* end, std::uint64_t n, int d) {
 char* fmtf(char* out, double x, int w, int d) {
   assert(w > 0 && d >= 0 && d <= 20);
   const double ax = std::fabs(x);
-  if (!(ax < fastlimit) || d > fastdecimals) return fmtfchars(out, x, w, d); // NaN goes there too
+  if (!(ax < fastlimit) || d > fastdecimals || activepath() != kernelpath::fast) {
+    return fmtfchars(out, x, w, d); // NaN goes there too
+  }
   char buf[24]; // sign, 10 integer digits, the point, 9 decimals
   char* const end = buf + sizeof buf;
   const std::uint64_t n = scaled(ax, d);

@@ -25,8 +25,9 @@ inline constexpr std::size_t linebytes = 76; // 75 characters and the line feed
 char* fmtf(char* out, double x, int w, int d);
 
 // The same field by the general decimal conversion (std::to_chars), for any value and up to 20
-// decimals. fmtf converts the values of a snapshot's fields with exact integer arithmetic, which
-// is several times faster, and leaves the others (beyond 2^32, or more than 9 decimals) to this.
+// decimals: what fmtf does on the plain path. On the fast path fmtf converts the values of a
+// snapshot's fields with exact integer arithmetic, several times faster, and leaves the others
+// (beyond 2^32, or more than 9 decimals) to this.
 char* fmtfchars(char* out, double x, int w, int d);
 
 // Star i's line, line feed included (linebytes characters).
