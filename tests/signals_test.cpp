@@ -107,8 +107,9 @@ TEST(Signals, AnInterruptIgnoredAtTheStartStaysIgnored) {
   longstart run(how);
   ASSERT_TRUE(run.holds(snapbytes));
   ASSERT_EQ(::kill(run.pid, SIGINT), 0);
-  // Two more snapshots after the interrupt: the run has gone on.
-  EXPECT_TRUE(run.holds(run.size() + 2 * snapbytes)) << "the run stopped";
+  // Two more snapshots after the interrupt: the run has gone on. (A size seen while a snapshot
+  // is being written may fall inside it: count from the last whole one.)
+  EXPECT_TRUE(run.holds((run.size() / snapbytes + 2) * snapbytes)) << "the run stopped";
   const auto r = process::finish(run.stop(SIGTERM), run.dir.path());
   EXPECT_EQ(r.err, "Killed\n");
   EXPECT_EQ(r.status, 1);
