@@ -131,18 +131,22 @@ TEST_F(Correct, StepChoicesMatchOnEveryBranch) {
 }
 
 TEST_F(Correct, StepEstimatesThatAreNotFiniteMatchToo) {
-  // A zero force makes the estimate 0/0; an infinite or NaN one carries through to snew.
+  // A zero force makes the estimate 0/0; an infinite or NaN one carries through to snew. In a
+  // block of 8 due stars out of 100 the groups are (as good as always) stars anywhere, in one of
+  // all 100 they are consecutive stars.
   std::mt19937_64 bits(8);
-  for (double v :
-       {0.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
-    block b = randomblock(bits, 8);
-    for (std::size_t l : {0u, 5u}) {
-      b.f[l] = {v, v, v};
-      b.fd[l] = {v, v, v};
-      b.p.fhalf[static_cast<std::size_t>(b.p.due[l])] = {v / 2, v / 2, v / 2};
-      b.p.fdot6[static_cast<std::size_t>(b.p.due[l])] = {v, v, v};
+  for (std::size_t ndue : {8u, 100u}) {
+    for (double v :
+         {0.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+      block b = randomblock(bits, ndue);
+      for (std::size_t l : {0u, 5u}) {
+        b.f[l] = {v, v, v};
+        b.fd[l] = {v, v, v};
+        b.p.fhalf[static_cast<std::size_t>(b.p.due[l])] = {v / 2, v / 2, v / 2};
+        b.p.fdot6[static_cast<std::size_t>(b.p.due[l])] = {v, v, v};
+      }
+      EXPECT_EQ(compare(b), "") << v << ", " << ndue << " due stars";
     }
-    EXPECT_EQ(compare(b), "") << v;
   }
 }
 

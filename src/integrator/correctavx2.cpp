@@ -219,21 +219,25 @@ anygroup(particles& p, const lanestars& i, const vec3* f, const vec3* fd, double
 
 // --- The step choice.
 
-// nextstep in every lane. Its branches become masks; what it computes only on the way to the
-// doubled step (the quotient, its truncation, the remainder) is computed in every lane by the
-// same operations, and a lane that takes another branch ignores it.
+// nextstep in every lane. Its branches become masks. The test whether `time` is a multiple of
+// the doubled step (a division, its truncation, the remainder) matters only where the estimate
+// allows doubling, which is rare: where no lane does, it is left out, as nextstep leaves it out;
+// otherwise every lane computes it by the same operations, and the lanes that do not double
+// ignore it.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256d nextsteps(__m256d step, __m256d snew,
                                                                      __m256d time, __m256d smax) {
   const __m256d twice = _mm256_mul_pd(_mm256_set1_pd(2.0), step);
+  const __m256d halved = _mm256_cmp_pd(snew, step, _CMP_LT_OQ);
+  // step / 2 is step * 0.5 exactly (the same real number, rounded once), as the compiler writes
+  // it in nextstep too.
+  const __m256d kept = _mm256_blendv_pd(step, _mm256_mul_pd(step, _mm256_set1_pd(0.5)), halved);
+  __m256d doubled = _mm256_cmp_pd(twice, snew, _CMP_LT_OQ);
+  if (_mm256_movemask_pd(doubled) == 0) return kept;
   const __m256d whole =
       _mm256_round_pd(_mm256_div_pd(time, twice), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
   const __m256d rest = _mm256_sub_pd(time, _mm256_mul_pd(twice, whole));
-  const __m256d doubled = _mm256_and_pd(_mm256_cmp_pd(twice, snew, _CMP_LT_OQ),
-                                        _mm256_cmp_pd(rest, _mm256_setzero_pd(), _CMP_EQ_OQ));
-  const __m256d halved = _mm256_cmp_pd(snew, step, _CMP_LT_OQ);
-  // min(twice, smax) as std::min has it, smax < twice ? smax : twice; step / 2 is step * 0.5
-  // exactly (the same real number, rounded once), as the compiler writes it in nextstep too.
-  const __m256d kept = _mm256_blendv_pd(step, _mm256_mul_pd(step, _mm256_set1_pd(0.5)), halved);
+  doubled = _mm256_and_pd(doubled, _mm256_cmp_pd(rest, _mm256_setzero_pd(), _CMP_EQ_OQ));
+  // min(twice, smax) as std::min has it: smax < twice ? smax : twice.
   return _mm256_blendv_pd(kept, _mm256_min_pd(smax, twice), doubled);
 }
 
