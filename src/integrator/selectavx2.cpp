@@ -33,8 +33,8 @@ constexpr auto packed = [] {
 
 [[gnu::target("avx2")]] void selectavx2(particles& p) {
   const auto n = static_cast<std::size_t>(p.n);
-  // Every group writes four entries after the ones found so far, of which the first `due` are
-  // kept; the scratch table takes the others, so that due keeps its entries beyond ndue.
+  // Each group writes four entries after the stars found so far, of which only its due ones
+  // count. They go to a scratch table, so that `due` keeps its entries beyond ndue.
   std::array<std::int32_t, nmax> found;
   const __m256d tmin = _mm256_set1_pd(p.tmin);
   std::size_t count = 0;
