@@ -82,20 +82,44 @@ std::string general(double x, int w, int d) {
 // The integer conversion of fmtf against the general one, and the digits of both against the C
 // library's "%.*f", over values of every size and the roundings that are easy to get wrong.
 TEST(Fmtf, IntegerConversionAgreesWithTheGeneralOne) {
-  std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.0625, 0.1875, 0.0078125,
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0.5,
+                                1.5,
+                                2.5,
+                                -2.5,
+                                0.0625,
+                                0.1875,
+                                0.0078125,
                                 0.0234375, // exact ties
-                                9.9995, 9.99949999, -99.995, 999.9995, 0.9999996,
+                                9.9995,
+                                9.99949999,
+                                -99.995,
+                                999.9995,
+                                0.9999996,
                                 0.0049999999, // carries
-                                4294967295.5, 4294967296.0, 0x1p32 - 0x1p-20,
+                                4294967295.5,
+                                4294967296.0,
+                                0x1p32 - 0x1p-20,
                                 -0x1p32, // around 2^32
-                                5e-324, -2.2250738585072014e-308, 1e-300, 1e-10, 0.0005,
+                                5e-324,
+                                -2.2250738585072014e-308,
+                                1e-300,
+                                1e-10,
+                                0.0005,
                                 -0.0005, // tiny
-                                123456.789, 1e9 + 0.5, 64.0, 128.0, 0.125, 0.25, 1.0 / 3.0,
-                                // Around 2^-12, where the conversion changes method.
-                                0x1p-12, std::nextafter(0x1p-12, 0.0), std::nextafter(0x1p-12, 1.0),
-                                -0x1.8p-12, 0x1p-11 - 0x1p-40,
-                                // Roundings that carry into a new integer digit.
-                                99.9996, -999.9999, 9999999.995, 0.99999999951};
+                                123456.789,
+                                1e9 + 0.5,
+                                64.0,
+                                128.0,
+                                0.125,
+                                0.25,
+                                1.0 / 3.0};
+  // Around 2^-12, where the conversion changes method, and roundings that carry into a new
+  // integer digit.
+  values.insert(values.end(),
+                {0x1p-12, std::nextafter(0x1p-12, 0.0), std::nextafter(0x1p-12, 1.0), -0x1.8p-12,
+                 0x1p-11 - 0x1p-40, 99.9996, -999.9999, 9999999.995, 0.99999999951});
   std::mt19937_64 bits(1234);
   for (int i = 0; i < 20000; ++i) {
     // Random bit patterns over the exponents of a snapshot's values, and multiples of 2^-k that
