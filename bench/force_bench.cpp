@@ -1,5 +1,6 @@
 // The block cycle's pieces on the example cloud after the start-up: one star's force, the forces
-// of a block of k due stars, the prediction of all stars, and one whole block.
+// of a block of k due stars, the prediction of all stars, the correction of a block, and one
+// whole block.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include "common.hpp"
 #include "integrator/blockforce.hpp"
 #include "integrator/blockstep.hpp"
+#include "integrator/correct.hpp"
 #include "integrator/ffdot.hpp"
 #include "integrator/predict.hpp"
 #include "support/scenes.hpp"
@@ -88,6 +90,56 @@ void BM_predict(benchmark::State& state) {
 }
 BENCHMARK_TEMPLATE(BM_predict, plain);
 BENCHMARK_TEMPLATE(BM_predict, fast);
+
+// The first block of the example (92 due stars) as hblock hands it to the corrector: selected,
+// predicted, with the due stars' new forces.
+struct blockforcorrection {
+  particles p;
+  std::array<vec3, nmax> f, fd;
+};
+
+const blockforcorrection& firstblock() {
+  static const blockforcorrection b = [] {
+    blockforcorrection r{startedexample(), {}, {}};
+    particles& p = r.p;
+    std::int32_t count = 0;
+    for (std::size_t j = 0; j < nmax; ++j) {
+      if (p.t0[j] + p.step[j] == p.tmin)
+        p.due[static_cast<std::size_t>(count++)] = static_cast<std::int32_t>(j);
+    }
+    p.ndue = count;
+    p.time = p.tmin;
+    predict(p);
+    blockforce(p, std::span(p.due.data(), static_cast<std::size_t>(count)), r.f, r.fd);
+    return r;
+  }();
+  return b;
+}
+
+// The correction of that block. Before each one the history it reads and overwrites (t0, step,
+// fhalf, fdot6) is put back, so every iteration does the same arithmetic.
+template <kernelpath path>
+void BM_correct(benchmark::State& state) {
+  const onpath on(state, path);
+  const blockforcorrection& b = firstblock();
+  const auto ndue = static_cast<std::size_t>(b.p.ndue);
+  particles p = b.p;
+  for (auto _ : state) {
+    p.t0 = b.p.t0;
+    p.step = b.p.step;
+    p.fhalf = b.p.fhalf;
+    p.fdot6 = b.p.fdot6;
+    benchmark::ClobberMemory();
+    correct(p, std::span(b.f.data(), ndue), std::span(b.fd.data(), ndue));
+    benchmark::DoNotOptimize(p);
+    benchmark::ClobberMemory();
+  }
+  state.counters["t/star"] =
+      benchmark::Counter(static_cast<double>(ndue) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK_TEMPLATE(BM_correct, plain);
+BENCHMARK_TEMPLATE(BM_correct, fast);
 
 // The first block of the example (92 due stars), on a fresh copy of the started state each time;
 // BM_copystate is that copy alone.

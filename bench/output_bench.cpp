@@ -1,10 +1,12 @@
 // The snapshot's cost: one fixed-point field, one snapshot as text, one snapshot to the file.
 #include <cstddef>
 #include <filesystem>
+#include <vector>
 
 #include "common.hpp"
 #include "output/snapfile.hpp"
 #include "output/snapshot.hpp"
+#include "run/driver.hpp"
 #include "support/process.hpp"
 #include "support/scenes.hpp"
 
@@ -13,7 +15,9 @@ namespace {
 
 // Fields as a snapshot line has them: the x positions (8.3), velocities (7.2) and steps (10.6)
 // of the example's stars in turn.
+template <kernelpath path>
 void BM_fmtf(benchmark::State& state) {
+  const paths::onpath on(path); // the integer conversion needs no AVX2
   const particles& p = startedexample();
   char out[16];
   std::size_t i = 0;
@@ -28,14 +32,35 @@ void BM_fmtf(benchmark::State& state) {
       benchmark::Counter(3.0 * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_fmtf);
+BENCHMARK_TEMPLATE(BM_fmtf, plain);
+BENCHMARK_TEMPLATE(BM_fmtf, fast);
 
-void BM_snaptext(benchmark::State& state) {
-  const particles& p = startedexample();
-  snaptextbuf buf;
-  for (auto _ : state) benchmark::DoNotOptimize(snaptext(p, buf).size());
+// Every snapshot state of the example run, in order.
+const std::vector<particles>& examplesnapshots() {
+  static const std::vector<particles> states = [] {
+    std::vector<particles> r;
+    particles p;
+    simulate(p, scenes::example, [&](const particles& s, const runcount&) { r.push_back(s); });
+    return r;
+  }();
+  return states;
 }
-BENCHMARK(BM_snaptext);
+
+// One snapshot as text, the example run's snapshots in turn: the same one over and over would
+// let the processor learn every branch of its 900 fields, which a run never does.
+template <kernelpath path>
+void BM_snaptext(benchmark::State& state) {
+  const paths::onpath on(path);
+  const std::vector<particles>& states = examplesnapshots();
+  snaptextbuf buf;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(snaptext(states[i], buf).size());
+    i = i + 1 == states.size() ? 0 : i + 1;
+  }
+}
+BENCHMARK_TEMPLATE(BM_snaptext, plain);
+BENCHMARK_TEMPLATE(BM_snaptext, fast);
 
 // Whole snapshots appended to evol.sal in a scratch directory, a fixed number of times so the
 // file stays small (2000 snapshots, 15 MB).

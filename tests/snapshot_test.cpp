@@ -32,7 +32,9 @@ TEST(Fmtf, FixedPointFields) {
   const cas cases[] = {
       {0.01, 8, 3, "   0.010"}, // a value below 1 keeps its leading zero
       {0.009999999776482582, 8, 3, "   0.010"},
-      {1234.5, 8, 3, "1234.500"},  // exactly fills the field
+      {1234.5, 8, 3, "1234.500"},   // exactly fills the field
+      {-123.456, 8, 3, "-123.456"}, // ... with the sign in the first column
+      {-9.87654, 10, 6, " -9.876540"},
       {-1234.5, 8, 3, "********"}, // one column too many, and not a leading zero
       {-1000.0, 8, 3, "********"},
       {10000.0, 8, 3, "********"},
@@ -113,6 +115,11 @@ TEST(Fmtf, IntegerConversionAgreesWithTheGeneralOne) {
                                 0.125,
                                 0.25,
                                 1.0 / 3.0};
+  // Around 2^-12, where the conversion changes method, and roundings that carry into a new
+  // integer digit.
+  values.insert(values.end(),
+                {0x1p-12, std::nextafter(0x1p-12, 0.0), std::nextafter(0x1p-12, 1.0), -0x1.8p-12,
+                 0x1p-11 - 0x1p-40, 99.9996, -999.9999, 9999999.995, 0.99999999951});
   std::mt19937_64 bits(1234);
   for (int i = 0; i < 20000; ++i) {
     // Random bit patterns over the exponents of a snapshot's values, and multiples of 2^-k that
@@ -125,7 +132,7 @@ TEST(Fmtf, IntegerConversionAgreesWithTheGeneralOne) {
   }
   for (double x : values) {
     for (int d : {0, 1, 2, 3, 6, 9}) {
-      for (int w : {4, 7, 8, 10, 30}) {
+      for (int w : {1, 2, 3, 4, 5, 7, 8, 10, 16, 17, 30}) {
         ASSERT_EQ(field(x, w, d), general(x, w, d)) << x << " w " << w << " d " << d;
       }
       char c[64];

@@ -12,6 +12,8 @@ namespace cloudcollapse {
 void blockforceavx2(const particles& p, std::span<const std::int32_t> stars, std::span<vec3> f,
                     std::span<vec3> fd);
 
+void selectavx2(particles& p);
+
 void predictavx2(particles& p);
 
 void correctavx2(particles& p, std::span<const vec3> f, std::span<const vec3> fd);

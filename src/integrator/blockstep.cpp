@@ -10,6 +10,7 @@
 #include "integrator/blockforce.hpp"
 #include "integrator/correct.hpp"
 #include "integrator/predict.hpp"
+#include "integrator/select.hpp"
 
 namespace cloudcollapse {
 
@@ -58,15 +59,8 @@ double nextstep(double step, double snew, double time, double smax) {
 }
 
 void hblock(particles& p) {
-  const auto n = static_cast<std::size_t>(p.n);
-
   // Selection: the stars whose step ends at tmin. Exact equality is sound (see the invariants).
-  // (Counted in a local: a store into `due` could alias ndue, which would keep it in memory.)
-  std::size_t count = 0;
-  for (std::size_t j = 0; j < n; ++j) {
-    if (p.t0[j] + p.step[j] == p.tmin) p.due[count++] = static_cast<std::int32_t>(j);
-  }
-  p.ndue = static_cast<std::int32_t>(count);
+  selectdue(p);
 
   p.time = p.tmin;
 

@@ -16,6 +16,10 @@ void blockforceavx2(const particles&, std::span<const std::int32_t>, std::span<v
   std::abort();
 }
 
+void selectavx2(particles&) {
+  std::abort();
+}
+
 void predictavx2(particles&) {
   std::abort();
 }

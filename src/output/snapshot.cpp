@@ -1,13 +1,14 @@
 #include "output/snapshot.hpp"
 
-#include <bit>
 #include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "integrator/kernelpath.hpp"
+#include "output/fixedpoint.hpp"
 
 namespace cloudcollapse {
 
@@ -32,69 +33,81 @@ char* placefield(char* out, std::size_t width, char* start, char* digits, const 
   return out + width;
 }
 
-// The values the integer conversion takes: below 2^32 in magnitude (every field of the snapshot
-// is far narrower), at most 9 decimals (so |x| 10^d fits 64 bits).
-constexpr double fastlimit = 0x1p32;
-constexpr int fastdecimals = 9;
-constexpr std::uint64_t powers10[fastdecimals + 1] = {
-    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
-
-__extension__ typedef unsigned __int128 uint128;
-
-// |x| 10^d rounded to the nearest integer, exact ties to even, from the exact binary value of
-// |x| = m / 2^s: the product m 10^d is exact in 128 bits, and its quotient and remainder by 2^s
-// decide the rounding. This is the correctly rounded decimal conversion, as std::to_chars does it.
-std::uint64_t scaled(double ax, int d) {
-  const auto bits = std::bit_cast<std::uint64_t>(ax);
-  const auto biased = static_cast<int>(bits >> 52); // ax is not negative
-  std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
-  int s = 1074; // subnormals and zero: ax = m / 2^1074
-  if (biased != 0) {
-    m |= std::uint64_t{1} << 52;
-    s = 1075 - biased; // at least 21, since ax < 2^32
+// w blanks at `out`: up to 16 in two overlapping fixed-size moves.
+[[gnu::always_inline]] inline void blanks(char* out, std::size_t w) {
+  static constexpr char sixteen[] = "                ";
+  if (w >= 8 && w <= 16) {
+    std::memcpy(out, sixteen, 8);
+    std::memcpy(out + w - 8, sixteen, 8);
+  } else if (w >= 4 && w < 8) {
+    std::memcpy(out, sixteen, 4);
+    std::memcpy(out + w - 4, sixteen, 4);
+  } else {
+    std::memset(out, ' ', w);
   }
-  // m 10^d < 2^83: below half of 2^s for s >= 84, so it rounds to 0.
-  if (s >= 84) return 0;
-  const uint128 product = static_cast<uint128>(m) * powers10[d];
-  const uint128 whole = product >> s;
-  const uint128 rest = product - (whole << s);
-  const uint128 half = uint128{1} << (s - 1);
-  auto n = static_cast<std::uint64_t>(whole);
-  if (rest > half || (rest == half && (n & 1) != 0)) ++n;
-  return n;
 }
 
-// The text of n / 10^d with d decimals and at least one digit before the point, written
-// backwards so that it ends at `end`; returns its start.
-char* fixedtext(char* end, std::uint64_t n, int d) {
-  char* c = end;
-  for (int i = 0; i < d; ++i) {
-    *--c = static_cast<char>('0' + n % 10);
-    n /= 10;
+// The field by the integer conversion, for the values it takes, and by fmtfchars otherwise (NaN
+// goes there too). The text's length is known before it is written, so it goes straight into the
+// field, over its blanks, by small stores only (building it elsewhere and copying it over would
+// read back bytes just stored in pieces, which the processor cannot forward). Inlined into the
+// snapshot lines, where w and d are constants.
+[[gnu::always_inline]] inline char* fixedfield(char* out, double x, int w, int d) {
+  const double ax = std::fabs(x);
+  if (!(ax < fixedlimit) || d > fixeddecimals) return fmtfchars(out, x, w, d);
+  const auto width = static_cast<std::size_t>(w);
+  const fixedpoint v = rounded(ax, d);
+  // The text: a sign (none for a value rounded to zero), the whole part's digits, the point and
+  // the decimals.
+  const bool negative = (x < 0) & ((v.whole | v.decimals) != 0);
+  const auto sign = static_cast<std::size_t>(negative);
+  const std::size_t fraction = 1 + static_cast<std::size_t>(d);
+  std::size_t whole = wholedigits(v.whole);
+  // One column short, the leading "0" of a value below 1 is dropped ("-.123").
+  if (sign + whole + fraction == width + 1 && v.whole == 0) whole = 0;
+  if (sign + whole + fraction > width) {
+    std::memset(out, '*', width);
+    return out + width;
   }
-  *--c = '.';
-  do {
-    *--c = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
-  return c;
+  blanks(out, width);
+  // The sign's column gets '-' or, for a value that is not negative, a blank that the first digit
+  // then covers: no branch on the sign, which changes from field to field.
+  out[width - sign - whole - fraction] = static_cast<char>(' ' + sign * ('-' - ' '));
+  char* const point = decimalsbefore(out + width, v.decimals, d);
+  if (whole != 0) wholebefore(point, v.whole);
+  return out + width;
+}
+
+// Star s's line, each field written by field(out, x, w, d).
+template <class Field>
+[[gnu::always_inline]] inline char* line(const particles& p, std::size_t s, char* out,
+                                         Field field) {
+  out = field(out, p.time, 8, 3);
+  out = field(out, p.mass[s], 8, 3);
+  *out++ = ' ';
+  *out++ = ' ';
+  for (double x : p.pos[s]) out = field(out, x, 8, 3);
+  *out++ = ' ';
+  *out++ = ' ';
+  for (double v : p.vel[s]) out = field(out, v, 7, 2);
+  out = field(out, p.step[s], 10, 6);
+  *out++ = '\n';
+  return out;
+}
+
+// The lines of stars [from, to) on the fast path, with the fields' formats as constants.
+char* fixedlines(const particles& p, std::size_t from, std::size_t to, char* out) {
+  const auto field = [](char* o, double x, int w, int d) { return fixedfield(o, x, w, d); };
+  for (std::size_t s = from; s < to; ++s) out = line(p, s, out, field);
+  return out;
 }
 
 } // namespace
 
 char* fmtf(char* out, double x, int w, int d) {
   assert(w > 0 && d >= 0 && d <= 20);
-  const double ax = std::fabs(x);
-  if (!(ax < fastlimit) || d > fastdecimals || activepath() != kernelpath::fast) {
-    return fmtfchars(out, x, w, d); // NaN goes there too
-  }
-  char buf[24]; // sign, 10 integer digits, the point, 9 decimals
-  char* const end = buf + sizeof buf;
-  const std::uint64_t n = scaled(ax, d);
-  char* const digits = fixedtext(end, n, d);
-  char* start = digits;
-  if (x < 0 && n != 0) *--start = '-'; // a value that rounds to zero has no sign
-  return placefield(out, static_cast<std::size_t>(w), start, digits, end);
+  if (activepath() == kernelpath::fast) return fixedfield(out, x, w, d);
+  return fmtfchars(out, x, w, d);
 }
 
 char* fmtfchars(char* out, double x, int w, int d) {
@@ -120,22 +133,17 @@ char* fmtfchars(char* out, double x, int w, int d) {
 
 char* snapline(const particles& p, int i, char* out) {
   const auto s = static_cast<std::size_t>(i);
-  out = fmtf(out, p.time, 8, 3);
-  out = fmtf(out, p.mass[s], 8, 3);
-  *out++ = ' ';
-  *out++ = ' ';
-  for (double x : p.pos[s]) out = fmtf(out, x, 8, 3);
-  *out++ = ' ';
-  *out++ = ' ';
-  for (double v : p.vel[s]) out = fmtf(out, v, 7, 2);
-  out = fmtf(out, p.step[s], 10, 6);
-  *out++ = '\n';
-  return out;
+  if (activepath() == kernelpath::fast) return fixedlines(p, s, s + 1, out);
+  return line(p, s, out, fmtfchars);
 }
 
 std::string_view snaptext(const particles& p, snaptextbuf& buf) {
   char* out = buf.bytes.data();
-  for (int i = 0; i < p.n; ++i) out = snapline(p, i, out);
+  if (activepath() == kernelpath::fast) {
+    out = fixedlines(p, 0, static_cast<std::size_t>(p.n), out);
+  } else {
+    for (int i = 0; i < p.n; ++i) out = snapline(p, i, out);
+  }
   return {buf.bytes.data(), static_cast<std::size_t>(out - buf.bytes.data())};
 }
 
