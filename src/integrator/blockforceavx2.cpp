@@ -90,22 +90,20 @@ addterms(const particles& p, std::size_t from, std::size_t to, fourlanes& s, __m
   }
 }
 
+// All ones in the lanes where x is finite: x - x is +0 exactly then, NaN otherwise.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d finite(__m256d x) {
+  return _mm256_cmp_pd(_mm256_sub_pd(x, x), _mm256_setzero_pd(), _CMP_EQ_OQ);
+}
+
 // Whether every lane's own term, were it summed, would be exactly zero: with a finite position
 // and velocity, a = dv = +0 and r2 = eps2, so the term is +-0 times a weight that is finite when
 // m_i / (sqrt(eps2) eps2) is. Adding +-0 to a running sum changes no bit, since a sum that starts
 // at +0 never becomes -0 in round-to-nearest. Anything not finite would turn the term into NaN.
-// (x - x is +0 exactly when x is finite, NaN otherwise.)
 [[gnu::target("avx2"), gnu::always_inline]] inline bool ownzero(const fourlanes& s, __m256d m,
                                                                 __m256d selfr3) {
-  const __m256d zero = _mm256_setzero_pd();
-  __m256d ok = _mm256_cmp_pd(_mm256_sub_pd(s.x[0], s.x[0]), zero, _CMP_EQ_OQ);
-  for (std::size_t k = 0; k < 3; ++k) {
-    const __m256d x = _mm256_cmp_pd(_mm256_sub_pd(s.x[k], s.x[k]), zero, _CMP_EQ_OQ);
-    const __m256d v = _mm256_cmp_pd(_mm256_sub_pd(s.v[k], s.v[k]), zero, _CMP_EQ_OQ);
-    ok = _mm256_and_pd(ok, _mm256_and_pd(x, v));
-  }
-  const __m256d w = _mm256_div_pd(m, selfr3);
-  ok = _mm256_and_pd(ok, _mm256_cmp_pd(_mm256_sub_pd(w, w), zero, _CMP_EQ_OQ));
+  __m256d ok = finite(_mm256_div_pd(m, selfr3)); // the own term's weight
+  for (std::size_t k = 0; k < 3; ++k)
+    ok = _mm256_and_pd(ok, _mm256_and_pd(finite(s.x[k]), finite(s.v[k])));
   return _mm256_movemask_pd(ok) == 0xf;
 }
 
