@@ -32,14 +32,16 @@ TEST(ClouddiagProgram, ArgumentsAndStandardInputMakeTheSameTable) {
   EXPECT_EQ(byinput.status, 0);
   EXPECT_EQ(byinput.err, "");
   EXPECT_TRUE(byargs.out == byinput.out);
-  EXPECT_TRUE(byargs.out.ends_with("\n# largest |dE/E| 1.581548e-06 at time 1.25\n"));
+  EXPECT_TRUE(byargs.out.starts_with("# free-fall time 1.11072")) << firstlines(byargs.out, 1);
+  EXPECT_NE(byargs.out.find("\n# largest |dE/E| 1.581548e-06 at time 1.25\n"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir.file("evol.sal"))) << "the run stays in memory";
 
   const auto negative = process::runwith(program, {"1", "-1", "0.1", "-12345"}, dir.path());
   EXPECT_EQ(negative.status, 0) << negative.err;
-  EXPECT_EQ(firstlines(negative.out, 2), firstlines(byargs.out, 2))
+  EXPECT_EQ(firstlines(negative.out, 3), firstlines(byargs.out, 3))
       << "a negative final time: the first snapshot only, of the same cloud (seed -s is s)";
-  EXPECT_EQ(std::count(negative.out.begin(), negative.out.end(), '\n'), 3);
+  EXPECT_EQ(std::count(negative.out.begin(), negative.out.end(), '\n'), 6)
+      << "the free-fall time, the header, one row and three lines of summary";
 }
 
 // The state export rebuilt into snapshot lines gives, byte for byte, the file cloudcollapse writes
@@ -76,8 +78,17 @@ TEST(ClouddiagProgram, TheSameRunAsCloudcollapse) {
     }
   }
   flush();
-  EXPECT_TRUE(rebuilt == scenes::readfile(dir.file("evol.sal")));
+  const std::string file = scenes::readfile(dir.file("evol.sal"));
+  EXPECT_TRUE(rebuilt == file);
   EXPECT_GT(rebuilt.size(), 8 * 100 * linebytes);
+
+  // clouddiag's own snapshot file is cloudcollapse's, byte for byte, on any number of threads.
+  for (const char* threads : {"1", "3"}) {
+    const auto sal = process::runwith(
+        program, {"--sal", "mine.sal", "--threads", threads, "0.8", "2", "0.3", "777"}, dir.path());
+    ASSERT_EQ(sal.status, 0) << sal.err;
+    EXPECT_TRUE(scenes::readfile(dir.file("mine.sal")) == file) << threads << " threads";
+  }
 }
 
 TEST(ClouddiagProgram, Faults) {
@@ -116,8 +127,30 @@ TEST(ClouddiagProgram, Faults) {
 
   const auto help = process::runwith(program, {"--help"}, dir.path());
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(
-      help.out.starts_with("Usage: clouddiag [--csv | --state] [RADIUS TFINAL VMAX SEED]\n"));
+  EXPECT_TRUE(help.out.starts_with("Usage: clouddiag [OPTION]... [RADIUS TFINAL VMAX SEED]\n"));
+  for (const char* option : {"--stars N", "--softening EPS", "--accuracy ETA", "--interval DT",
+                             "--smax S", "--virial Q", "--threads T", "--sal FILE"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+
+  const auto unwritable =
+      process::runwith(program, {"--sal", "nowhere/x.sal", "1", "6", "0.1", "1"}, dir.path());
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_EQ(unwritable.err, "clouddiag: cannot write nowhere/x.sal: No such file or directory\n");
+  EXPECT_EQ(unwritable.out, "") << "refused before any work";
+}
+
+// A cloud that does not fit in the memory this process may have is refused before the run, with
+// the memory it needs (the largest cloud the options allow needs some 790 GB).
+TEST(ClouddiagProgram, ACloudTooLargeIsRefused) {
+  process::scratchdir dir;
+  const auto r =
+      process::runwith(program, {"--stars", "2147483647", "1", "1", "0.1", "1"}, dir.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.err.starts_with("clouddiag: a cloud of 2147483647 stars needs 790 GB of memory; "
+                                "this process may have "))
+      << r.err;
+  EXPECT_EQ(r.out, "");
 }
 
 } // namespace
