@@ -140,6 +140,43 @@ TEST(ClouddiagProgram, Faults) {
   EXPECT_EQ(unwritable.out, "") << "refused before any work";
 }
 
+// An interrupt or a termination request ends a long run after its last whole row: the summary
+// of the rows written, the line saying when the run stopped, status 1.
+TEST(ClouddiagProgram, AnInterruptEndsTheTableWhole) {
+  for (const int sig : {SIGINT, SIGTERM}) {
+    process::scratchdir dir;
+    process::options how;
+    how.args = {"1", "1e9", "0.1", "12345"}; // the example cloud, run for ever
+    const pid_t pid = process::start(program, dir.path(), "", how);
+    ASSERT_TRUE(process::waitfor([&] {
+      const std::string out = process::output(dir.path());
+      return std::count(out.begin(), out.end(), '\n') > 20;
+    })) << "the run never got going";
+    ::kill(pid, sig);
+    const process::outcome r = process::finish(pid, dir.path());
+    EXPECT_EQ(r.status, 1) << sig;
+    EXPECT_TRUE(r.err.starts_with("clouddiag: interrupted at time ")) << r.err;
+    std::istringstream in(r.out);
+    std::string line, last;
+    std::vector<std::string> comments;
+    int rows = 0;
+    while (std::getline(in, line)) {
+      if (line.starts_with("#")) {
+        comments.push_back(line);
+      } else if (!line.starts_with("time")) {
+        ++rows;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 19) << "a whole row: " << line;
+      }
+    }
+    EXPECT_TRUE(r.out.ends_with("\n"));
+    ASSERT_EQ(comments.size(), 5u) << r.out.substr(r.out.size() - 400);
+    EXPECT_TRUE(comments[1].starts_with("# largest |dE/E| ")) << comments[1];
+    EXPECT_TRUE(comments[3].starts_with("# final bound fraction ")) << comments[3];
+    EXPECT_TRUE(comments[4].starts_with("# interrupted at time ")) << comments[4];
+    EXPECT_GT(rows, 10);
+  }
+}
+
 // A cloud that does not fit in the memory this process may have is refused before the run, with
 // the memory it needs (the largest cloud the options allow needs some 790 GB).
 TEST(ClouddiagProgram, ACloudTooLargeIsRefused) {

@@ -15,7 +15,8 @@
 
 namespace cloudcollapse {
 
-// The most threads a run may use: 1 unless set; the serial team always has 1.
+// The most threads a run on the calling thread may use: 1 unless set on that thread; the serial
+// team always has 1.
 int teamsize();
 void setteamsize(int threads);
 

@@ -8,7 +8,9 @@
 namespace cloudcollapse {
 
 namespace {
-int size = 1;
+// Each thread that runs a cloud has its own setting, so that several runs at once (an ensemble
+// on threads of its own) can each use a team of the size they were given.
+thread_local int size = 1;
 } // namespace
 
 int teamsize() {

@@ -25,14 +25,14 @@ void startrun(particles& p, const runparams& q) {
   hinit(p);
 }
 
-advanced advance(particles& p, double interval, const std::atomic<bool>* stop) {
+advanced advance(particles& p, double interval, const stoprequest& stop) {
   advanced a;
   p.tnext = p.tnext + interval;
   do {
     hblock(p);
     a.count.blocks += 1;
     a.count.corrections += p.ndue;
-    if (stop && stop->load(std::memory_order_relaxed)) {
+    if (stop && stop()) {
       a.stopped = true;
       break;
     }

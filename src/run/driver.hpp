@@ -2,8 +2,8 @@
 // until the simulated time has passed the final time.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "run/particles.hpp"
@@ -38,25 +38,27 @@ struct runcount {
 // virial ratio if one is asked for, hinit. The record's tables must hold q.stars stars.
 void startrun(particles& p, const runparams& q);
 
+// A stop request, asked after every block: true ends the run there. Empty: never.
+using stoprequest = std::function<bool()>;
+
 // Moves the next snapshot time on by one interval and runs blocks until `time` reaches or passes
 // it; at least one block always runs. When every step is longer than the interval, `time` can
 // run ahead of `tnext`, and then each call runs a single block until `tnext` catches up. A stop
-// request (`stop` set, checked after each block) ends it early, with `stopped` set in the count.
+// request ends it early, with `stopped` set.
 struct advanced {
   runcount count;
   bool stopped = false;
 };
-advanced advance(particles& p, double interval, const std::atomic<bool>* stop = nullptr);
+advanced advance(particles& p, double interval, const stoprequest& stop = {});
 
 // How a run ended: after its last snapshot, or at a stop request between two blocks.
 enum class runend { finished, stopped };
 
 // The whole run after the dialogue: `snap(p, count)` sees every snapshot state, with the work
 // done since the previous one. The run ends after the first snapshot whose time exceeds tfinal,
-// or at the first block boundary after `stop` is set (no snapshot is made then).
+// or after the first block at which `stop` asks for it (no snapshot is made then).
 template <class Snap>
-runend simulate(particles& p, const runparams& q, Snap&& snap,
-                const std::atomic<bool>* stop = nullptr) {
+runend simulate(particles& p, const runparams& q, Snap&& snap, const stoprequest& stop = {}) {
   startrun(p, q);
   runcount count;
   for (;;) {

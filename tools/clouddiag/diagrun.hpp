@@ -5,7 +5,6 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,7 +24,7 @@ inline constexpr std::size_t statechunk = 1024;
 // lines, and after a stop request the line saying so. `p` holds q.stars stars.
 template <class Out, class Each>
 runend tablerun(particles& p, const runparams& q, char sep, Out&& out, Each&& each, diagref& ref,
-                const std::atomic<bool>* stop = nullptr) {
+                const stoprequest& stop = {}) {
   diagwork w(static_cast<std::size_t>(q.stars));
   out(freefallline(q), 0.0);
   out(tableheader(sep), 0.0);
@@ -44,7 +43,7 @@ runend tablerun(particles& p, const runparams& q, char sep, Out&& out, Each&& ea
 // The full-precision state at every snapshot.
 template <class Out, class Each>
 runend staterun(particles& p, const runparams& q, Out&& out, Each&& each,
-                const std::atomic<bool>* stop = nullptr) {
+                const stoprequest& stop = {}) {
   int k = 0;
   std::int64_t blocks = 0, corrections = 0;
   out(statepreamble(q), 0.0);

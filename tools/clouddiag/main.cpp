@@ -98,13 +98,14 @@ int run(const diagoptions& o) {
   const auto each = [&](const particles& s) {
     if (!o.sal.empty() && !sal.write(s)) throw writefailure{o.sal, errno};
   };
+  const stoprequest stop = [] { return stopped.load(std::memory_order_relaxed); };
   runend end = runend::finished;
   try {
     if (o.state) {
-      end = staterun(p, q, out, each, &stopped);
+      end = staterun(p, q, out, each, stop);
     } else {
       diagref ref;
-      end = tablerun(p, q, o.csv ? ',' : '\t', out, each, ref, &stopped);
+      end = tablerun(p, q, o.csv ? ',' : '\t', out, each, ref, stop);
     }
     if (std::fflush(stdout) != 0) throw writefailure{"the output", errno};
     if (!sal.close()) throw writefailure{o.sal, errno};
