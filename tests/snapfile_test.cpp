@@ -56,12 +56,20 @@ TEST(Snapfile, FilesThatCannotTakeTheSnapshots) {
 }
 
 TEST(Snapfile, AReadOnlyFileStaysAsItWas) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files (the directory case runs)";
+  // Root may write any file: the run is made by an ordinary user, who owns the directory and the
+  // file but may only read the file.
+  const auto user = process::unprivileged();
+  if (!user) GTEST_SKIP() << "root here cannot become another user (the directory case runs)";
   process::scratchdir dir;
   const std::string older = "an older file\n";
   scenes::writefile(dir.file("evol.sal"), older);
   fs::permissions(dir.file("evol.sal"), fs::perms::owner_read);
-  const auto r = process::run(program, dir.path(), answers);
+  for (const std::string& f : {dir.path(), dir.file("evol.sal")}) {
+    ASSERT_EQ(::chown(f.c_str(), user->uid, user->gid), 0) << f;
+  }
+  process::options how;
+  how.user = user;
+  const auto r = process::run(program, dir.path(), answers, how);
   EXPECT_EQ(r.signal, SIGABRT);
   EXPECT_EQ(r.err, dialogue::writereport("write start: can't write file"));
   EXPECT_EQ(scenes::readfile(dir.file("evol.sal")), older);

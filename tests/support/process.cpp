@@ -1,6 +1,8 @@
 #include "support/process.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -35,6 +37,14 @@ std::string streamfile(const std::string& dir, const char* name) {
   return dir + "." + name;
 }
 
+// Takes the user and group of `who`, with no supplementary groups. Only as root, and only
+// system calls: it runs in a forked child.
+bool become(const account& who) {
+  if (::geteuid() != 0) return true;
+  return ::setgroups(0, nullptr) == 0 && ::setgid(who.gid) == 0 && ::setuid(who.uid) == 0 &&
+         ::geteuid() == who.uid;
+}
+
 // Forks and runs `program` in `dir` with standard input from descriptor `in`, which the child
 // gets and the parent keeps.
 pid_t spawn(const std::string& program, const std::string& dir, int in, const options& how) {
@@ -61,6 +71,7 @@ pid_t spawn(const std::string& program, const std::string& dir, int in, const op
       const rlimit lim{static_cast<rlim_t>(how.filelimit), static_cast<rlim_t>(how.filelimit)};
       ::setrlimit(RLIMIT_FSIZE, &lim);
     }
+    if (how.user && !become(*how.user)) ::_exit(127);
     ::execvp(program.c_str(), argv.data());
     ::_exit(127);
   }
@@ -68,6 +79,23 @@ pid_t spawn(const std::string& program, const std::string& dir, int in, const op
 }
 
 } // namespace
+
+std::optional<account> unprivileged() {
+  if (::geteuid() != 0) return account{::geteuid(), ::getegid()};
+  const passwd* pw = ::getpwnam("nobody");
+  if (!pw || pw->pw_uid == 0) return std::nullopt;
+  const account who{pw->pw_uid, pw->pw_gid};
+  // Whether the switch works here is found out in a child, which cannot come back.
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) ::_exit(become(who) ? 0 : 1);
+  int st = 0;
+  while (::waitpid(pid, &st, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  }
+  if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) return std::nullopt;
+  return who;
+}
 
 pid_t start(const std::string& program, const std::string& dir, const std::string& input,
             const options& how) {

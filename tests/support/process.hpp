@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -29,12 +30,24 @@ struct outcome {
   int signal = 0;  // the ending signal, or 0
 };
 
+// A user and group to run the program as.
+struct account {
+  uid_t uid;
+  gid_t gid;
+};
+
+// Who the program runs as when it must not be root: the test's own user when that is not root,
+// otherwise "nobody", if this process may switch to it (root in a container without the right
+// to change its user may not). Files the program is to own must be given to this account.
+std::optional<account> unprivileged();
+
 // How the program is started. By default interrupts are caught as usual, whatever the test
 // process itself does with them, and files may grow without limit.
 struct options {
   bool ignoreinterrupt = false;  // start with interrupts ignored, as a background job is
   long filelimit = -1;           // largest file the program may write (writes beyond fail), or -1
   std::vector<std::string> args; // command-line arguments after the program's name
+  std::optional<account> user;   // the user to run as (from `unprivileged`), or the test's own
 };
 
 // Starts `program` in `dir`, standard input read from `input`, and returns
