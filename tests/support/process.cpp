@@ -66,8 +66,9 @@ pid_t spawn(const std::string& program, const std::string& dir, int in, const op
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::signal(SIGINT, how.ignoreinterrupt ? SIG_IGN : SIG_DFL);
     if (how.filelimit >= 0) {
-      // Writes beyond the limit then fail with an error instead of killing the process.
-      ::signal(SIGXFSZ, SIG_IGN);
+      // As `ulimit -f` in a shell: a write beyond the limit raises SIGXFSZ, which kills a
+      // program that does not see to it.
+      ::signal(SIGXFSZ, SIG_DFL);
       const rlimit lim{static_cast<rlim_t>(how.filelimit), static_cast<rlim_t>(how.filelimit)};
       ::setrlimit(RLIMIT_FSIZE, &lim);
     }

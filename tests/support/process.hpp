@@ -45,7 +45,7 @@ std::optional<account> unprivileged();
 // process itself does with them, and files may grow without limit.
 struct options {
   bool ignoreinterrupt = false;  // start with interrupts ignored, as a background job is
-  long filelimit = -1;           // largest file the program may write (writes beyond fail), or -1
+  long filelimit = -1;           // largest file the program may write (`ulimit -f`), or -1
   std::vector<std::string> args; // command-line arguments after the program's name
   std::optional<account> user;   // the user to run as (from `unprivileged`), or the test's own
 };

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -35,6 +36,9 @@ void reportwrite(int err) {
 } // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write fails with "File too large", an output failure like a full
+  // disk, instead of the signal killing the run without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   diagoptions o;
   std::string error;
