@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +69,26 @@ std::int64_t lastbreak(const char* text, std::int64_t n) {
   fatal(what, unit, recordformat, writing);
 }
 
+[[noreturn]] void openfault(const char* what) {
+  fatal(what, unit, "last format: list io", "lately reading direct formatted external IO");
+}
+
+// Whether this run may write the file it has open: it now holds the file's exclusive lock, or
+// the file system keeps no locks (then there is nothing to go by). Two runs in one folder would
+// otherwise write over each other, one cutting the file while the other writes past its end.
+// A flock lock belongs to the open file, so it goes with the process however that ends and no
+// killed run leaves a stale one; and it is the lock flock(1) takes, so a script can wait for a
+// run to finish (`flock evol.sal cloudview`). Regular files and FIFOs only: a device such as
+// /dev/null may serve many runs at once.
+bool takelock(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) return true;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR) return errno != EWOULDBLOCK;
+  }
+  return true;
+}
+
 void connect() {
   std::fflush(stdout); // the console's last output goes out before the channel leaves it
   int fd = ::open(snapname, O_RDWR | O_CLOEXEC);
@@ -80,7 +101,12 @@ void connect() {
   if (fd < 0) {
     char what[200];
     std::snprintf(what, sizeof what, "open: %s", std::strerror(errno));
-    fatal(what, unit, "last format: list io", "lately reading direct formatted external IO");
+    openfault(what);
+  }
+  // Before anything is cut or written.
+  if (writable && !takelock(fd)) {
+    ::close(fd);
+    openfault("open: evol.sal is being written by another run");
   }
   chan.writable = writable;
   chan.fd = fd;

@@ -45,10 +45,15 @@ bool become(const account& who) {
          ::geteuid() == who.uid;
 }
 
+const std::string& streambase(const std::string& dir, const options& how) {
+  return how.streams.empty() ? dir : how.streams;
+}
+
 // Forks and runs `program` in `dir` with standard input from descriptor `in`, which the child
 // gets and the parent keeps.
 pid_t spawn(const std::string& program, const std::string& dir, int in, const options& how) {
-  const std::string out = streamfile(dir, "stdout"), err = streamfile(dir, "stderr");
+  const std::string& base = streambase(dir, how);
+  const std::string out = streamfile(base, "stdout"), err = streamfile(base, "stderr");
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : how.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -100,7 +105,7 @@ std::optional<account> unprivileged() {
 
 pid_t start(const std::string& program, const std::string& dir, const std::string& input,
             const options& how) {
-  const std::string in = streamfile(dir, "stdin");
+  const std::string in = streamfile(streambase(dir, how), "stdin");
   {
     const int fd = ::open(in.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || ::write(fd, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
@@ -146,7 +151,25 @@ outcome finish(pid_t pid, const std::string& dir) {
 
 outcome run(const std::string& program, const std::string& dir, const std::string& input,
             const options& how) {
-  return finish(start(program, dir, input, how), dir);
+  return finish(start(program, dir, input, how), streambase(dir, how));
+}
+
+guard::~guard() {
+  if (id <= 0) return;
+  ::kill(id, SIGKILL);
+  finish(id, where);
+}
+
+pid_t guard::release() {
+  const pid_t p = id;
+  id = -1;
+  return p;
+}
+
+bool ended(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
 }
 
 bool waitfor(const std::function<bool()>& done, double seconds) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace cloudcollapse::process {
@@ -48,10 +49,13 @@ struct options {
   long filelimit = -1;           // largest file the program may write (`ulimit -f`), or -1
   std::vector<std::string> args; // command-line arguments after the program's name
   std::optional<account> user;   // the user to run as (from `unprivileged`), or the test's own
+  std::string streams; // the streams' files go beside this path, not beside the directory (for a
+                       // second program in the same directory; `finish` is then given this path)
 };
 
 // Starts `program` in `dir`, standard input read from `input`, and returns
-// at once; the outputs go to files beside `dir` that `output` and `finish` read.
+// at once; the outputs go to files beside `dir` (or `how.streams`) that `output` and `finish`
+// read.
 pid_t start(const std::string& program, const std::string& dir, const std::string& input,
             const options& how = {});
 
@@ -72,6 +76,26 @@ outcome run(const std::string& program, const std::string& dir, const std::strin
 // run with arguments; a program name without a slash is looked up on PATH.
 outcome runwith(const std::string& program, const std::vector<std::string>& args,
                 const std::string& dir, const std::string& input = "");
+
+// A started program that the test must finish itself: if the test does not (a failed
+// assertion), it is killed and waited for when the guard goes, so that nothing is left running.
+class guard {
+public:
+  guard(pid_t pid, std::string dir) : id(pid), where(std::move(dir)) {}
+  ~guard();
+  guard(const guard&) = delete;
+  guard& operator=(const guard&) = delete;
+  pid_t pid() const { return id; }
+  // Hands the program over to the caller, to finish.
+  pid_t release();
+
+private:
+  pid_t id;
+  std::string where;
+};
+
+// Whether a started program has ended; it is left for `finish` to collect.
+bool ended(pid_t pid);
 
 // Waits, polling every millisecond, until `done()` holds (true) or `seconds` have passed (false).
 bool waitfor(const std::function<bool()>& done, double seconds = 30);
