@@ -7,6 +7,10 @@
 // that runs the exit hook or a signal handler finishes the snapshot being handed over and cuts
 // the file after its last line break. One run at a time writes it: the run holds an exclusive
 // lock on it from the opening to the end of the process.
+//
+// A file that cannot seek (a FIFO feeding a live reader, a terminal) gets the same whole
+// snapshots in order. It cannot be cut, so it is only ever handed whole lines; an end by signal
+// hands over what the reader takes at once, without waiting for a reader that is behind.
 #pragma once
 
 #include "run/particles.hpp"
