@@ -120,6 +120,18 @@ TEST(ClouddiagProgram, Faults) {
   EXPECT_EQ(full.status, 1) << "a table that could not be written is no success";
   EXPECT_EQ(full.err, "clouddiag: cannot write the output: No space left on device\n");
 
+  // A file-size limit is a full disk too, not a silent death by SIGXFSZ.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--state"}, {}}) {
+    process::options how;
+    how.args = args;
+    for (const char* v : {"1", "6", "0.1", "12345"}) how.args.emplace_back(v);
+    how.filelimit = 1000;
+    const auto r = process::run(program, dir.path(), "", how);
+    EXPECT_EQ(r.status, 1) << how.args[0] << ": signal " << r.signal;
+    EXPECT_EQ(r.err, "clouddiag: cannot write the output: File too large\n");
+    EXPECT_EQ(r.out.size(), 1000u);
+  }
+
   const auto input = process::runwith(program, {}, dir.path(), "1\nabc\n");
   EXPECT_EQ(input.signal, SIGABRT) << "a fault in the answers ends as it ends cloudcollapse";
   EXPECT_TRUE(input.err.starts_with("invalid number: incomprehensible list input\n")) << input.err;
