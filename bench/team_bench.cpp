@@ -54,23 +54,36 @@ void BM_teamfork(benchmark::State& state) {
 }
 BENCHMARK(BM_teamfork)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->UseRealTime();
 
-// A block of every star: the start-up's forces, N (N - 1) pair terms, on the team, with the
-// start-up's light per-star work after them.
+// A block of every star: the started cold collapse with every star's step set to the smallest,
+// so that the next block takes them all, N (N - 1) pair terms with the selection, the prediction
+// and the correction around them, on the team. The state is put back, untimed, before each.
 void BM_fullblock(benchmark::State& state) {
   const onpath on(state, fast);
   const auto n = static_cast<std::int32_t>(state.range(0));
   const int threads = threadsof(state.range(1));
-  static particles p;
-  if (p.capacity() != static_cast<std::size_t>(n)) p = particles(static_cast<std::size_t>(n));
-  {
+  const auto stars = static_cast<std::size_t>(n);
+  static particles start, p;
+  static std::int32_t made = 0;
+  if (made != n) {
+    made = n;
+    start = particles(stars);
     const onteam one(1);
-    startrun(p, coldcollapse(n, 1.0));
+    startrun(start, coldcollapse(n, 1.0));
+    double least = start.step[0];
+    for (std::size_t i = 0; i < stars; ++i) least = std::min(start.step[i], least);
+    for (std::size_t i = 0; i < stars; ++i) start.step[i] = least;
+    start.tmin = least;
+    p = start;
   }
   const onteam team(threads);
   for (auto _ : state) {
-    hinit(p);
+    state.PauseTiming();
+    p = start;
+    state.ResumeTiming();
+    hblock(p);
     benchmark::DoNotOptimize(p.tmin);
   }
+  if (p.ndue != n) state.SkipWithError("not every star was due");
   countpairs(state, static_cast<double>(n) * static_cast<double>(n - 1));
   state.counters["threads"] = threads;
 }
