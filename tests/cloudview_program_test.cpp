@@ -1,5 +1,6 @@
 // The built cloudview, run as a user runs it, in a directory of its own.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,55 @@ TEST(CloudviewProgram, AnInterruptedRunIsShownWithANotice) {
   const std::string page = scenes::readfile(dir.file("cut.html"));
   EXPECT_NE(page.find(notice), std::string::npos);
   EXPECT_NE(page.find("3 snapshots from time 0.000 to 0.500"), std::string::npos);
+}
+
+// The page goes to standard output with "-o -", through a link to the link's file, and never in
+// place of a device, a FIFO or a folder (checked before the file is read).
+TEST(CloudviewProgram, WhereThePageGoes) {
+  process::scratchdir dir;
+  std::ofstream(dir.file("evol.sal")) << example();
+  const auto out = process::runwith(program, {"-o", "-"}, dir.path());
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(out.err, "");
+  EXPECT_TRUE(out.out.starts_with("<!doctype html>"));
+  EXPECT_NE(out.out.find("26 snapshots"), std::string::npos);
+
+  std::filesystem::create_symlink("pages/run7.html", dir.file("latest.html"));
+  std::filesystem::create_directory(dir.file("pages"));
+  const auto link = process::runwith(program, {"-o", "latest.html"}, dir.path());
+  EXPECT_EQ(link.status, 0) << link.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("latest.html")));
+  EXPECT_TRUE(scenes::readfile(dir.file("pages/run7.html")) == out.out);
+
+  std::filesystem::create_symlink("/dev/full", dir.file("full.html"));
+  ASSERT_EQ(::mkfifo(dir.file("fifo.html").c_str(), 0644), 0);
+  struct cas {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const cas cases[] = {
+      {{"-o", "full.html"},
+       "cloudview: cannot replace full.html: it leads to /dev/full, a character device, not a "
+       "file; nothing written\n"},
+      {{"-o", "fifo.html"},
+       "cloudview: cannot replace fifo.html: it is a FIFO, not a file; nothing written\n"},
+      {{"-o", "pages"},
+       "cloudview: cannot replace pages: it is a directory, not a file; nothing written\n"},
+      {{"-o", "full.html", "missing.sal"},
+       "cloudview: cannot replace full.html: it leads to /dev/full, a character device, not a "
+       "file; nothing written\n"},
+  };
+  for (const cas& c : cases) {
+    const auto r = process::runwith(program, c.args, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("full.html")));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo.html")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            5)
+      << "evol.sal, two links, the folder and the FIFO: nothing else appeared";
 }
 
 TEST(CloudviewProgram, NothingIsWrittenForABadFile) {

@@ -39,16 +39,28 @@ int main(int argc, char** argv) {
     return fault(std::string("cannot write the help: ") + std::strerror(errno));
   }
 
+  // The page's place is checked before the file is read: a long read must not end in a refusal.
+  const bool tostdout = o.output == "-";
+  std::string target;
+  if (!tostdout && !pagetarget(o.output, target, error)) return fault(error + "; nothing written");
+
   std::ifstream in(o.input, std::ios::binary);
   std::ostringstream text;
   if (in) text << in.rdbuf();
   if (!in || in.bad()) return fault("cannot read " + o.input + ": " + std::strerror(errno));
   salfile f;
   if (!readsal(text.str(), o.input, f, error)) return fault(error + "; nothing written");
-  if (samefile(o.input, o.output)) {
+  if (!tostdout && samefile(o.input, target)) {
     return fault("the page " + o.output + " would replace the snapshot file; nothing written");
   }
   if (!f.notice.empty()) std::fprintf(stderr, "cloudview: %s\n", f.notice.c_str());
-  if (!writewhole(o.output, pagehtml(f, makeview(f), o.input), error)) return fault(error);
+  const std::string page = pagehtml(f, makeview(f), o.input);
+  if (tostdout) {
+    if (const int err = writeall(1, page)) {
+      return fault(std::string("cannot write the page to standard output: ") + std::strerror(err));
+    }
+  } else if (!writewhole(o.output, page, error)) {
+    return fault(error);
+  }
   return 0;
 }
