@@ -27,6 +27,7 @@ struct outcome {
   std::string err; // everything written on standard error
   int status = -1; // exit status, or -1 if ended by a signal
   int signal = 0;  // the ending signal, or 0
+  long maxrss = 0; // its largest resident size, in kilobytes
 };
 
 // How the program is started. By default interrupts are caught as usual, whatever the test
@@ -34,6 +35,9 @@ struct outcome {
 struct options {
   bool ignoreinterrupt = false;  // start with interrupts ignored, as a background job is
   long filelimit = -1;           // largest file the program may write (writes beyond fail), or -1
+  long memorylimit = -1;         // megabytes the program may hold, or -1: beyond, the address
+                                 // sanitizer ends it (its resident size), or else allocations
+                                 // fail (its address space)
   std::vector<std::string> args; // command-line arguments after the program's name
 };
 
