@@ -1,9 +1,12 @@
 // cloudview: a snapshot file of cloudcollapse as one self-contained, offline HTML page.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,8 +14,7 @@
 #include "cloudview/options.hpp"
 #include "cloudview/outfile.hpp"
 #include "cloudview/page.hpp"
-#include "cloudview/salfile.hpp"
-#include "cloudview/viewdata.hpp"
+#include "cloudview/viewrun.hpp"
 
 namespace {
 
@@ -23,10 +25,18 @@ int fault(const std::string& message) {
   return 1;
 }
 
-} // namespace
+// The descriptor of the snapshot file, closed at the end.
+struct input {
+  int fd;
+  explicit input(const std::string& name) : fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~input() {
+    if (fd >= 0) ::close(fd);
+  }
+  input(const input&) = delete;
+  input& operator=(const input&) = delete;
+};
 
-int main(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
+int view(const std::vector<std::string_view>& args) {
   viewoptions o;
   std::string error;
   if (!parseview(args, o, error)) {
@@ -43,18 +53,23 @@ int main(int argc, char** argv) {
   const bool tostdout = o.output == "-";
   std::string target;
   if (!tostdout && !pagetarget(o.output, target, error)) return fault(error + "; nothing written");
-
-  std::ifstream in(o.input, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in || in.bad()) return fault("cannot read " + o.input + ": " + std::strerror(errno));
-  salfile f;
-  if (!readsal(text.str(), o.input, f, error)) return fault(error + "; nothing written");
   if (!tostdout && samefile(o.input, target)) {
     return fault("the page " + o.output + " would replace the snapshot file; nothing written");
   }
-  if (!f.notice.empty()) std::fprintf(stderr, "cloudview: %s\n", f.notice.c_str());
-  const std::string page = pagehtml(f, makeview(f), o.input);
+
+  const input in(o.input);
+  if (in.fd < 0) return fault("cannot read " + o.input + ": " + std::strerror(errno));
+  const bytesource bytes = [&](char* buf, std::size_t size) {
+    return static_cast<long>(::read(in.fd, buf, size));
+  };
+  viewrun run;
+  if (!readrun(bytes, o.input, {o.stars, o.budget, drawlimit}, run, error)) {
+    return fault(error + "; nothing written");
+  }
+  if (!run.notice.empty()) std::fprintf(stderr, "cloudview: %s\n", run.notice.c_str());
+
+  const std::string page = pagehtml(run);
+  run.frames = {};
   if (tostdout) {
     if (const int err = writeall(1, page)) {
       return fault(std::string("cannot write the page to standard output: ") + std::strerror(err));
@@ -63,4 +78,19 @@ int main(int argc, char** argv) {
     return fault(error);
   }
   return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  // No exception ends the program without a word: memory running out is reported like any
+  // other fault, and the page is then not written (a half-made page is removed).
+  try {
+    return view(std::vector<std::string_view>(argv + 1, argv + argc));
+  } catch (const std::bad_alloc&) {
+    std::fputs("cloudview: out of memory; nothing written\n", stderr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "cloudview: %s; nothing written\n", e.what());
+  }
+  return 1;
 }

@@ -85,9 +85,19 @@ bool writewhole(const std::string& path, std::string_view text, std::string& err
     error = "cannot " + std::string(what) + " " + name + ": " + std::strerror(err);
     return false;
   };
-  std::string tmp = target + ".XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return fault("create", errno);
+  // The new file, removed on every way out but the rename, an exception included.
+  struct tempfile {
+    std::string path;
+    bool renamed = false;
+    ~tempfile() {
+      if (!renamed) ::unlink(path.c_str());
+    }
+  } tmp{target + ".XXXXXX"};
+  const int fd = ::mkstemp(tmp.path.data());
+  if (fd < 0) {
+    tmp.renamed = true; // nothing was made
+    return fault("create", errno);
+  }
   // mkstemp makes the file private; the page gets the permissions of any new file.
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -104,15 +114,14 @@ bool writewhole(const std::string& path, std::string_view text, std::string& err
       ok = false;
       error = "cannot replace " + path + ": it changed while the page was made";
     }
-    if (!ok) {
-      ::unlink(tmp.c_str());
-      return false;
+    if (!ok) return false;
+    if (::rename(tmp.path.c_str(), target.c_str()) == 0) {
+      tmp.renamed = true;
+      return true;
     }
-    if (::rename(tmp.c_str(), target.c_str()) == 0) return true;
     err = errno;
     what = "replace";
   }
-  ::unlink(tmp.c_str());
   return fault(what, err);
 }
 
