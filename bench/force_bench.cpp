@@ -83,7 +83,7 @@ void BM_predict(benchmark::State& state) {
   particles p = startedexample();
   p.time = p.tmin;
   for (auto _ : state) {
-    predict(p);
+    predict(p, 0, nmax);
     benchmark::DoNotOptimize(p.pos);
     benchmark::ClobberMemory();
   }
@@ -95,12 +95,11 @@ BENCHMARK_TEMPLATE(BM_predict, fast);
 // predicted, with the due stars' new forces.
 struct blockforcorrection {
   particles p;
-  std::array<vec3, nmax> f, fd;
 };
 
 const blockforcorrection& firstblock() {
   static const blockforcorrection b = [] {
-    blockforcorrection r{startedexample(), {}, {}};
+    blockforcorrection r{startedexample()};
     particles& p = r.p;
     std::int32_t count = 0;
     for (std::size_t j = 0; j < nmax; ++j) {
@@ -109,8 +108,10 @@ const blockforcorrection& firstblock() {
     }
     p.ndue = count;
     p.time = p.tmin;
-    predict(p);
-    blockforce(p, std::span(p.due.data(), static_cast<std::size_t>(count)), r.f, r.fd);
+    predict(p, 0, nmax);
+    const auto k = static_cast<std::size_t>(count);
+    blockforce(p, std::span(p.due.data(), k), std::span(p.fnew.data(), k),
+               std::span(p.fdnew.data(), k));
     return r;
   }();
   return b;
@@ -130,7 +131,7 @@ void BM_correct(benchmark::State& state) {
     p.fhalf = b.p.fhalf;
     p.fdot6 = b.p.fdot6;
     benchmark::ClobberMemory();
-    correct(p, std::span(b.f.data(), ndue), std::span(b.fd.data(), ndue));
+    correct(p, 0, ndue);
     benchmark::DoNotOptimize(p);
     benchmark::ClobberMemory();
   }

@@ -57,8 +57,8 @@ BENCHMARK_TEMPLATE(BM_run, fast)->Apply(finaltimes);
 
 // What the force evaluations of a run read: the predicted state and the stars due.
 struct forceinput {
-  std::array<vec3, nmax> pos, vel;
-  std::array<std::int32_t, nmax> stars;
+  table<vec3> pos, vel;
+  table<std::int32_t> stars;
   std::size_t count;
 };
 
@@ -70,7 +70,7 @@ struct recordedrun {
 recordedrun record(const runparams& q) {
   recordedrun r;
   particles& p = r.p;
-  startrun(p, q.radius, q.vmax, q.seed);
+  startrun(p, q);
   forceinput start{p.pos, p.vel, {}, nmax};
   for (std::size_t i = 0; i < nmax; ++i) start.stars[i] = static_cast<std::int32_t>(i);
   r.calls.push_back(start);

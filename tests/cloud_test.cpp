@@ -12,7 +12,7 @@ namespace {
 particles cloud(double radius, double vmax, std::int32_t seed) {
   particles p;
   ran1state g;
-  mkcloud(p, radius, vmax, seed, g);
+  mkcloud(p, nmax, radius, vmax, seed, g);
   return p;
 }
 
@@ -56,7 +56,7 @@ TEST(Cloud, ExampleStreamUse) {
   std::int32_t seed = -12345;
   ran1state g;
   particles q;
-  mkcloud(q, 1.0, 0.1, seed, g);
+  mkcloud(q, nmax, 1.0, 0.1, seed, g);
   EXPECT_EQ(ran1(seed, g), u[3301]) << "the cloud must consume exactly 3300 deviates";
 }
 

@@ -32,14 +32,16 @@ TEST(ClouddiagProgram, ArgumentsAndStandardInputMakeTheSameTable) {
   EXPECT_EQ(byinput.status, 0);
   EXPECT_EQ(byinput.err, "");
   EXPECT_TRUE(byargs.out == byinput.out);
-  EXPECT_TRUE(byargs.out.ends_with("\n# largest |dE/E| 1.581548e-06 at time 1.25\n"));
+  EXPECT_TRUE(byargs.out.starts_with("# free-fall time 1.11072")) << firstlines(byargs.out, 1);
+  EXPECT_NE(byargs.out.find("\n# largest |dE/E| 1.581548e-06 at time 1.25\n"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir.file("evol.sal"))) << "the run stays in memory";
 
   const auto negative = process::runwith(program, {"1", "-1", "0.1", "-12345"}, dir.path());
   EXPECT_EQ(negative.status, 0) << negative.err;
-  EXPECT_EQ(firstlines(negative.out, 2), firstlines(byargs.out, 2))
+  EXPECT_EQ(firstlines(negative.out, 3), firstlines(byargs.out, 3))
       << "a negative final time: the first snapshot only, of the same cloud (seed -s is s)";
-  EXPECT_EQ(std::count(negative.out.begin(), negative.out.end(), '\n'), 3);
+  EXPECT_EQ(std::count(negative.out.begin(), negative.out.end(), '\n'), 6)
+      << "the free-fall time, the header, one row and three lines of summary";
 }
 
 // The state export rebuilt into snapshot lines gives, byte for byte, the file cloudcollapse writes
@@ -76,8 +78,17 @@ TEST(ClouddiagProgram, TheSameRunAsCloudcollapse) {
     }
   }
   flush();
-  EXPECT_TRUE(rebuilt == scenes::readfile(dir.file("evol.sal")));
+  const std::string file = scenes::readfile(dir.file("evol.sal"));
+  EXPECT_TRUE(rebuilt == file);
   EXPECT_GT(rebuilt.size(), 8 * 100 * linebytes);
+
+  // clouddiag's own snapshot file is cloudcollapse's, byte for byte, on any number of threads.
+  for (const char* threads : {"1", "3"}) {
+    const auto sal = process::runwith(
+        program, {"--sal", "mine.sal", "--threads", threads, "0.8", "2", "0.3", "777"}, dir.path());
+    ASSERT_EQ(sal.status, 0) << sal.err;
+    EXPECT_TRUE(scenes::readfile(dir.file("mine.sal")) == file) << threads << " threads";
+  }
 }
 
 TEST(ClouddiagProgram, Faults) {
@@ -109,6 +120,18 @@ TEST(ClouddiagProgram, Faults) {
   EXPECT_EQ(full.status, 1) << "a table that could not be written is no success";
   EXPECT_EQ(full.err, "clouddiag: cannot write the output: No space left on device\n");
 
+  // A file-size limit is a full disk too, not a silent death by SIGXFSZ.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--state"}, {}}) {
+    process::options how;
+    how.args = args;
+    for (const char* v : {"1", "6", "0.1", "12345"}) how.args.emplace_back(v);
+    how.filelimit = 1000;
+    const auto r = process::run(program, dir.path(), "", how);
+    EXPECT_EQ(r.status, 1) << how.args[0] << ": signal " << r.signal;
+    EXPECT_EQ(r.err, "clouddiag: cannot write the output: File too large\n");
+    EXPECT_EQ(r.out.size(), 1000u);
+  }
+
   const auto input = process::runwith(program, {}, dir.path(), "1\nabc\n");
   EXPECT_EQ(input.signal, SIGABRT) << "a fault in the answers ends as it ends cloudcollapse";
   EXPECT_TRUE(input.err.starts_with("invalid number: incomprehensible list input\n")) << input.err;
@@ -116,8 +139,67 @@ TEST(ClouddiagProgram, Faults) {
 
   const auto help = process::runwith(program, {"--help"}, dir.path());
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(
-      help.out.starts_with("Usage: clouddiag [--csv | --state] [RADIUS TFINAL VMAX SEED]\n"));
+  EXPECT_TRUE(help.out.starts_with("Usage: clouddiag [OPTION]... [RADIUS TFINAL VMAX SEED]\n"));
+  for (const char* option : {"--stars N", "--softening EPS", "--accuracy ETA", "--interval DT",
+                             "--smax S", "--virial Q", "--threads T", "--sal FILE"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+
+  const auto unwritable =
+      process::runwith(program, {"--sal", "nowhere/x.sal", "1", "6", "0.1", "1"}, dir.path());
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_EQ(unwritable.err, "clouddiag: cannot write nowhere/x.sal: No such file or directory\n");
+  EXPECT_EQ(unwritable.out, "") << "refused before any work";
+}
+
+// An interrupt or a termination request ends a long run after its last whole row: the summary
+// of the rows written, the line saying when the run stopped, status 1.
+TEST(ClouddiagProgram, AnInterruptEndsTheTableWhole) {
+  for (const int sig : {SIGINT, SIGTERM}) {
+    process::scratchdir dir;
+    process::options how;
+    how.args = {"1", "1e9", "0.1", "12345"}; // the example cloud, run for ever
+    const pid_t pid = process::start(program, dir.path(), "", how);
+    ASSERT_TRUE(process::waitfor([&] {
+      const std::string out = process::output(dir.path());
+      return std::count(out.begin(), out.end(), '\n') > 20;
+    })) << "the run never got going";
+    ::kill(pid, sig);
+    const process::outcome r = process::finish(pid, dir.path());
+    EXPECT_EQ(r.status, 1) << sig;
+    EXPECT_TRUE(r.err.starts_with("clouddiag: interrupted at time ")) << r.err;
+    std::istringstream in(r.out);
+    std::string line, last;
+    std::vector<std::string> comments;
+    int rows = 0;
+    while (std::getline(in, line)) {
+      if (line.starts_with("#")) {
+        comments.push_back(line);
+      } else if (!line.starts_with("time")) {
+        ++rows;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 19) << "a whole row: " << line;
+      }
+    }
+    EXPECT_TRUE(r.out.ends_with("\n"));
+    ASSERT_EQ(comments.size(), 5u) << r.out.substr(r.out.size() - 400);
+    EXPECT_TRUE(comments[1].starts_with("# largest |dE/E| ")) << comments[1];
+    EXPECT_TRUE(comments[3].starts_with("# final bound fraction ")) << comments[3];
+    EXPECT_TRUE(comments[4].starts_with("# interrupted at time ")) << comments[4];
+    EXPECT_GT(rows, 10);
+  }
+}
+
+// A cloud that does not fit in the memory this process may have is refused before the run, with
+// the memory it needs (the largest cloud the options allow needs some 790 GB).
+TEST(ClouddiagProgram, ACloudTooLargeIsRefused) {
+  process::scratchdir dir;
+  const auto r =
+      process::runwith(program, {"--stars", "2147483647", "1", "1", "0.1", "1"}, dir.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.err.starts_with("clouddiag: a cloud of 2147483647 stars needs 790 GB of memory; "
+                                "this process may have "))
+      << r.err;
+  EXPECT_EQ(r.out, "");
 }
 
 } // namespace

@@ -22,8 +22,7 @@ namespace cloudcollapse {
 namespace {
 
 struct block {
-  particles p;
-  std::array<vec3, nmax> f, fd;
+  particles p; // the new forces in the work space, fnew and fdnew
 };
 
 // A block as hblock hands it to the corrector: due stars at the block time, each one step
@@ -49,8 +48,8 @@ block randomblock(std::mt19937_64& bits, std::size_t ndue, double time = 6.5) {
       p.vel[i][k] = unit() - 0.5;
       p.fhalf[i][k] = 10 * unit() - 5;
       p.fdot6[i][k] = 40 * unit() - 20;
-      b.f[l][k] = 20 * unit() - 10;
-      b.fd[l][k] = 200 * unit() - 100;
+      b.p.fnew[l][k] = 20 * unit() - 10;
+      b.p.fdnew[l][k] = 200 * unit() - 100;
     }
   }
   return b;
@@ -61,11 +60,11 @@ std::string compare(const block& b) {
   const auto n = static_cast<std::size_t>(b.p.ndue);
   {
     const paths::onpath on(kernelpath::plain);
-    correct(plain.p, std::span(plain.f.data(), n), std::span(plain.fd.data(), n));
+    correct(plain.p, 0, n);
   }
   {
     const paths::onpath on(kernelpath::fast);
-    correct(fast.p, std::span(fast.f.data(), n), std::span(fast.fd.data(), n));
+    correct(fast.p, 0, n);
   }
   return bits::differences(plain.p, fast.p);
 }
@@ -102,15 +101,15 @@ TEST_F(Correct, StepChoicesMatchOnEveryBranch) {
           const auto i = static_cast<std::size_t>(b.p.due[l]);
           const double dt = b.p.time - b.p.t0[i];
           for (std::size_t k = 0; k < 3; ++k) {
-            b.fd[l][k] = 6.0 * b.p.fdot6[i][k];
-            b.f[l][k] = 2.0 * b.p.fhalf[i][k] + b.fd[l][k] * dt;
+            b.p.fdnew[l][k] = 6.0 * b.p.fdot6[i][k];
+            b.p.fnew[l][k] = 2.0 * b.p.fhalf[i][k] + b.p.fdnew[l][k] * dt;
           }
         }
         EXPECT_EQ(compare(b), "") << "time " << time << " smax " << smax;
         block plain = b;
         {
           const paths::onpath on(kernelpath::plain);
-          correct(plain.p, std::span(plain.f.data(), 40), std::span(plain.fd.data(), 40));
+          correct(plain.p, 0, 40);
         }
         for (std::size_t l = 0; l < 40; ++l) {
           const auto i = static_cast<std::size_t>(b.p.due[l]);
@@ -140,8 +139,8 @@ TEST_F(Correct, StepEstimatesThatAreNotFiniteMatchToo) {
          {0.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
       block b = randomblock(bits, ndue);
       for (std::size_t l : {0u, 5u}) {
-        b.f[l] = {v, v, v};
-        b.fd[l] = {v, v, v};
+        b.p.fnew[l] = {v, v, v};
+        b.p.fdnew[l] = {v, v, v};
         b.p.fhalf[static_cast<std::size_t>(b.p.due[l])] = {v / 2, v / 2, v / 2};
         b.p.fdot6[static_cast<std::size_t>(b.p.due[l])] = {v, v, v};
       }

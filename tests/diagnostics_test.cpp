@@ -73,6 +73,37 @@ TEST(Diagnostics, LagrangianRadiiHoldTheirFractionOfTheMass) {
   for (const cas& c : cases) EXPECT_EQ(lagrangianradii(c.pos, c.mass), c.radii) << c.why;
 }
 
+// The binary's stars sit 5 apart (softened), each in the potential -0.5/5 = -0.1 of the other.
+// A star is bound when |v - vcm|^2 / 2 < 0.1: at speeds of 0.4 (0.08) both are, at 0.5 (0.125)
+// neither is; a drift of the whole binary changes nothing, since the test is made in the frame
+// of the centre of mass.
+TEST(Diagnostics, BoundStarsInTheFrameOfTheCentreOfMass) {
+  struct cas {
+    double speed, drift;
+    double fraction, kunbound;
+  };
+  const cas cases[] = {{0.4, 0, 1, 0}, {0.5, 0, 0, 0.125}, {0.4, 3, 1, 0}, {0.5, 3, 0, 0.125}};
+  for (const cas& c : cases) {
+    const std::vector<vec3> vel{{c.drift, -c.speed, 0}, {c.drift, c.speed, 0}};
+    std::vector<double> phi(2);
+    potentials(pairpos, pairmass, 16.0, phi);
+    EXPECT_EQ(phi, (std::vector<double>{-0.1, -0.1}));
+    const boundness b = bound(vel, pairmass, phi);
+    EXPECT_EQ(b.fraction, c.fraction) << c.speed << " " << c.drift;
+    EXPECT_EQ(b.kunbound, c.kunbound) << c.speed << " " << c.drift;
+  }
+  // Two of four equal stars flying off in opposite directions (the centre of mass stays at
+  // rest): half the mass is unbound, with the escapers' kinetic energy.
+  const std::vector<vec3> pos{{-1.5, 0, 0}, {1.5, 0, 0}, {0, 1000, 0}, {0, -1000, 0}};
+  const std::vector<vec3> vel{{0, 0, 0}, {0, 0, 0}, {0, 3, 0}, {0, -3, 0}};
+  const std::vector<double> mass(4, 0.5);
+  std::vector<double> phi(4);
+  potentials(pos, mass, 16.0, phi);
+  const boundness b = bound(vel, mass, phi);
+  EXPECT_EQ(b.fraction, 0.5);
+  EXPECT_EQ(b.kunbound, 2 * 0.5 * 0.5 * 9.0);
+}
+
 TEST(Diagnostics, ADivergedStateGivesNoRadii) {
   const std::vector<vec3> pos{{0, 0, 0}, {std::nan(""), 0, 0}, {1, 0, 0}};
   const std::vector<double> mass{1, 1, 1};

@@ -41,6 +41,62 @@ TEST(DiagOptions, Accepted) {
       << "--help wins over anything else";
 }
 
+TEST(DiagOptions, TheEngineParameters) {
+  diagoptions o;
+  std::string error;
+  const std::vector<std::string_view> args{"--stars",    "4000",   "--softening=0.01",
+                                           "--accuracy", "0.01",   "--interval",
+                                           "0.125",      "--smax", "0.5",
+                                           "--virial",   "0",      "--threads",
+                                           "3",          "--sal",  "a.sal",
+                                           "1",          "2",      "0.1",
+                                           "7"};
+  ASSERT_TRUE(parsediag(args, o, error)) << error;
+  EXPECT_EQ(o.q.stars, 4000);
+  EXPECT_EQ(o.q.eps2, 0.01 * 0.01) << "eps2 is eps times eps";
+  EXPECT_EQ(o.q.eta, 0.01);
+  EXPECT_EQ(o.q.interval, 0.125);
+  EXPECT_EQ(o.q.smax, 0.5);
+  EXPECT_EQ(o.q.virial, 0.0);
+  EXPECT_EQ(o.threads, 3);
+  EXPECT_EQ(o.sal, "a.sal");
+  EXPECT_EQ(o.q.seed, 7);
+
+  // Without options, the program's constants.
+  diagoptions d;
+  ASSERT_TRUE(parsediag(std::vector<std::string_view>{"1", "6", "0.1", "1"}, d, error));
+  EXPECT_EQ(d.q.stars, 100);
+  EXPECT_EQ(d.q.eps2, softening2);
+  EXPECT_EQ(d.q.eta, accuracy);
+  EXPECT_EQ(d.q.interval, 0.25);
+  EXPECT_EQ(d.q.smax, 64);
+  EXPECT_FALSE(d.q.virial.has_value());
+}
+
+TEST(DiagOptions, AVirialRatioNeedsVelocitiesAndPairs) {
+  struct cas {
+    std::vector<std::string_view> args;
+    const char* error; // empty: the run can be made
+  };
+  const cas cases[] = {
+      {{"--virial", "0.5", "1", "6", "0.1", "1"}, ""},
+      {{"--virial", "0", "1", "6", "0", "1"}, ""},
+      {{"--virial", "0.5", "1", "6", "0", "1"},
+       "--virial above 0 needs velocities to scale: VMAX must not be 0"},
+      {{"--virial", "0.5", "--stars", "1", "1", "6", "0.1", "1"},
+       "--virial above 0 needs at least 2 stars, whose potential energy it balances"},
+  };
+  for (const cas& c : cases) {
+    diagoptions o;
+    std::string error;
+    ASSERT_TRUE(parsediag(c.args, o, error)) << error;
+    EXPECT_EQ(checkrun(o, error), *c.error == '\0');
+    if (*c.error) {
+      EXPECT_EQ(error, c.error);
+    }
+  }
+}
+
 TEST(DiagOptions, Refused) {
   struct cas {
     std::vector<std::string_view> args;
@@ -54,6 +110,23 @@ TEST(DiagOptions, Refused) {
       {{"1", "6", "0.1", "x"}, "SEED \"x\": invalid number: incomprehensible list input"},
       {{"--cvs", "1", "6", "0.1", "1"}, "unknown option --cvs"},
       {{"--csv", "--state"}, "--csv and --state cannot be combined"},
+      {{"--stars", "0"}, "--stars \"0\": must be a whole number from 1 to 2147483647"},
+      {{"--stars=10x"}, "--stars \"10x\": must be a whole number from 1 to 2147483647"},
+      {{"--stars", "2147483648"},
+       "--stars \"2147483648\": must be a whole number from 1 to 2147483647"},
+      {{"--softening", "-0.1"}, "--softening \"-0.1\": must be a finite number, 0 or more"},
+      {{"--softening", "inf"}, "--softening \"inf\": must be a finite number, 0 or more"},
+      {{"--softening", "nan"}, "--softening \"nan\": must be a finite number, 0 or more"},
+      {{"--accuracy", "0"}, "--accuracy \"0\": must be a finite number above 0"},
+      {{"--interval", "-1"}, "--interval \"-1\": must be a finite number above 0"},
+      {{"--smax", "48"}, "--smax \"48\": must be a power of two (such as 64, 1 or 0.125)"},
+      {{"--smax", "0"}, "--smax \"0\": must be a power of two (such as 64, 1 or 0.125)"},
+      {{"--virial", "-0.5"}, "--virial \"-0.5\": must be a finite number, 0 or more"},
+      {{"--threads", "0"}, "--threads \"0\": must be a whole number from 1 to 4096"},
+      {{"--threads", "2.5"}, "--threads \"2.5\": must be a whole number from 1 to 4096"},
+      {{"1", "6", "0.1", "1", "--threads"},
+       "--threads needs a value: a whole number from 1 to 4096"},
+      {{"--sal="}, "--sal \"\": must be a file name"},
   };
   for (const cas& c : cases) {
     diagoptions o;

@@ -53,14 +53,17 @@ TEST(DiagRun, ExampleTable) {
   std::istringstream in(text);
   std::string line;
   std::getline(in, line);
+  EXPECT_EQ(line, "# free-fall time 1.1107207469528633 = pi/2 sqrt(R^3/2GM) for R 1 and M "
+                  "0.9999999776482582");
+  std::getline(in, line);
   EXPECT_EQ(line, "time\tK\tW\tE\tdE/E\t2K/|W|\tr10\tr30\tr50\tr70\tr90\tcmoffset\tcmspeed\tdL/L\t"
-                  "blocks\tsteps\tstepmin\tstepmax");
+                  "blocks\tsteps\tstepmin\tstepmax\tbound\tKunbound");
   int rows = 0;
   long blocks = 0, steps = 0;
   std::string first;
   while (std::getline(in, line) && line[0] != '#') {
     if (rows++ == 0) first = line;
-    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 17) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 19) << line;
     std::istringstream f(line);
     std::string field;
     for (int k = 0; k < 15; ++k) std::getline(f, field, '\t');
@@ -72,10 +75,16 @@ TEST(DiagRun, ExampleTable) {
   EXPECT_EQ(blocks, 645) << "the blocks of the whole run, as the reference state counts them";
   EXPECT_EQ(steps, 30620);
   EXPECT_TRUE(first.starts_with("0\t")) << first;
-  EXPECT_NE(first.find("\t0\t0\t0\t0.125\t0.25"), std::string::npos)
-      << "the first row: no error yet, no work yet, the start-up steps: " << first;
+  EXPECT_NE(first.find("\t0\t0\t0\t0.125\t0.25\t1\t0"), std::string::npos)
+      << "the first row: no error yet, no work yet, the start-up steps, every star bound: "
+      << first;
   EXPECT_EQ(line, "# largest |dE/E| 1.581548e-06 at time 1.25");
-  EXPECT_FALSE(std::getline(in, line)) << "the summary is the last line";
+  std::getline(in, line);
+  EXPECT_TRUE(line.starts_with("# smallest half-mass radius 0.149")) << line;
+  EXPECT_TRUE(line.ends_with(" at time 1.5")) << line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "# final bound fraction 0.99 at time 6.25") << "one star escapes";
+  EXPECT_FALSE(std::getline(in, line)) << "the summary ends the table";
 
   std::string csv = table(scenes::example, ',');
   std::replace(csv.begin(), csv.end(), ',', '\t');
@@ -99,12 +108,14 @@ TEST(DiagRun, StateExportMatchesTheReference) {
   ASSERT_EQ(expected.size(), 3u);
   std::map<std::string, std::string> got;
   int snapshots = 0;
+  std::string current;
   staterun(scenes::example, [&](std::string_view text, double) {
-    if (!text.starts_with("# snapshot ")) return;
-    ++snapshots;
-    const std::size_t eol = text.find('\n');
-    const std::string header(text.substr(0, eol));
-    if (expected.count(header)) got[header] = text.substr(eol + 1);
+    if (text.starts_with("# snapshot ")) {
+      ++snapshots;
+      current = text.substr(0, text.find('\n'));
+    } else if (!text.starts_with("#") && expected.count(current)) {
+      got[current] += text;
+    }
   });
   EXPECT_EQ(snapshots, 26);
   ASSERT_EQ(got.size(), 3u) << "the three reference headers, character for character";

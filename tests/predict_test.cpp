@@ -43,14 +43,14 @@ TEST(Predict, FastPathMatchesThePlainPathBitForBit) {
     particles plain = start, fast = start;
     {
       const paths::onpath on(kernelpath::plain);
-      predict(plain);
+      predict(plain, 0, n);
     }
     {
       const paths::onpath on(kernelpath::fast);
-      predict(fast);
+      predict(fast, 0, n);
     }
-    EXPECT_EQ(std::memcmp(&plain.pos, &fast.pos, sizeof plain.pos), 0) << n;
-    EXPECT_EQ(std::memcmp(&plain.vel, &fast.vel, sizeof plain.vel), 0) << n;
+    EXPECT_EQ(std::memcmp(plain.pos.data(), fast.pos.data(), nmax * sizeof(vec3)), 0) << n;
+    EXPECT_EQ(std::memcmp(plain.vel.data(), fast.vel.data(), nmax * sizeof(vec3)), 0) << n;
     EXPECT_EQ(fast.pos[nmax - 1][2], n == nmax ? plain.pos[nmax - 1][2] : -7.0) << n;
   }
 }
@@ -68,7 +68,7 @@ TEST(Predict, TaylorPolynomialsOfTheHistory) {
     p.vel0[0] = {0.5, 0.0, 0.0};
     p.fhalf[0] = {1.5, 0.0, 0.0};
     p.fdot6[0] = {0.25, 0.0, 0.0};
-    predict(p);
+    predict(p, 0, 1);
     EXPECT_EQ(p.pos[0], (vec3{1.0 + 0.25 + 0.375 + 0.03125, 0.0, -1.0}));
     EXPECT_EQ(p.vel[0], (vec3{0.5 + 1.5 + 0.1875, 0.0, 0.0}));
   }

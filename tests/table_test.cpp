@@ -74,8 +74,25 @@ TEST(Table, Summary) {
     diagref ref;
     ref.worst = c.worst;
     ref.worsttime = c.time;
-    EXPECT_EQ(summaryline(ref), c.line);
+    ref.rhalfmin = 0.25;
+    ref.rhalftime = 1.5;
+    ref.bound = 0.97;
+    ref.time = 6.25;
+    EXPECT_EQ(summarylines(ref), std::string(c.line) +
+                                     "# smallest half-mass radius 0.25 at time 1.5\n"
+                                     "# final bound fraction 0.97 at time 6.25\n");
   }
+  EXPECT_EQ(interruptedline(2.125), "# interrupted at time 2.125\n");
+}
+
+TEST(Table, FreeFallTimeOfTheCloud) {
+  // pi/2 sqrt(R^3 / 2M): for R = 2 and the 100 stars' mass (1 in single precision), about
+  // pi/2 sqrt(4) = pi; the radius counts by its size, as a negative one mirrors the cloud.
+  runparams q;
+  q.radius = -2;
+  const std::string line = freefallline(q);
+  EXPECT_TRUE(line.starts_with("# free-fall time 3.14159")) << line;
+  EXPECT_TRUE(line.ends_with(" = pi/2 sqrt(R^3/2GM) for R 2 and M 0.9999999776482582\n")) << line;
 }
 
 } // namespace

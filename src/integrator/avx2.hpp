@@ -2,6 +2,7 @@
 // (the dispatching functions do); their results are bit for bit those of the plain loops.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -12,10 +13,10 @@ namespace cloudcollapse {
 void blockforceavx2(const particles& p, std::span<const std::int32_t> stars, std::span<vec3> f,
                     std::span<vec3> fd);
 
-void selectavx2(particles& p);
+std::size_t selectavx2(particles& p, std::size_t from, std::size_t to);
 
-void predictavx2(particles& p);
+void predictavx2(particles& p, std::size_t from, std::size_t to);
 
-void correctavx2(particles& p, std::span<const vec3> f, std::span<const vec3> fd);
+void correctavx2(particles& p, std::size_t from, std::size_t to);
 
 } // namespace cloudcollapse

@@ -18,6 +18,7 @@
 #include <cstddef>
 
 #include "integrator/avx2.hpp"
+#include "integrator/avx2transpose.hpp"
 
 namespace cloudcollapse {
 
@@ -160,30 +161,6 @@ addterms(const particles& p, std::size_t from, std::size_t to, fourlanes& s, __m
   }
 }
 
-// The state one star's force reads, one array per component, padded with massless stars at the
-// origin to a whole number of registers.
-constexpr std::size_t padded = (nmax + width - 1) / width * width;
-struct columns {
-  alignas(32) double x[3][padded];
-  alignas(32) double v[3][padded];
-  alignas(32) double m[padded];
-};
-
-void fillcolumns(const particles& p, columns& c) {
-  const auto n = static_cast<std::size_t>(p.n);
-  for (std::size_t j = 0; j < n; ++j) {
-    for (std::size_t k = 0; k < 3; ++k) {
-      c.x[k][j] = p.pos[j][k];
-      c.v[k][j] = p.vel[j][k];
-    }
-    c.m[j] = p.mass[j];
-  }
-  for (std::size_t j = n; j < padded; ++j) {
-    for (std::size_t k = 0; k < 3; ++k) c.x[k][j] = c.v[k][j] = 0.0;
-    c.m[j] = 0.0;
-  }
-}
-
 // s += each lane of v, lane 0 first.
 [[gnu::target("avx2"), gnu::always_inline]] inline void addlanes(double& s, __m256d v) {
   const __m128d lo = _mm256_castpd256_pd128(v);
@@ -194,36 +171,65 @@ void fillcolumns(const particles& p, columns& c) {
   s += _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi));
 }
 
+// Up to four stars from `first` on (`count` of them), by component, the rest of the register
+// padded with massless stars at rest at the origin: their terms are finite and left out.
+struct fourjs {
+  __m256d x[3], v[3], m;
+};
+[[gnu::target("avx2"), gnu::always_inline]] inline fourjs
+loadjs(const particles& p, std::size_t first, std::size_t count) {
+  fourjs s;
+  if (count == width) {
+    loadcomponents(p.pos[first].data(), s.x);
+    loadcomponents(p.vel[first].data(), s.v);
+    s.m = _mm256_loadu_pd(&p.mass[first]);
+    return s;
+  }
+  alignas(32) double x[3 * width] = {}, v[3 * width] = {}, m[width] = {};
+  for (std::size_t l = 0; l < count; ++l) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      x[3 * l + k] = p.pos[first + l][k];
+      v[3 * l + k] = p.vel[first + l][k];
+    }
+    m[l] = p.mass[first + l];
+  }
+  loadcomponents(x, s.x);
+  loadcomponents(v, s.v);
+  s.m = _mm256_load_pd(m);
+  return s;
+}
+
 // The force on one star, four pair terms at a time, each added to the sums in increasing j (the
 // star's own entry and the padding skipped) exactly as ffdot adds them.
-[[gnu::target("avx2")]] void onestar(const columns& c, std::size_t n, std::size_t i, double eps2,
-                                     vec3& f, vec3& fd) {
+[[gnu::target("avx2")]] void onestar(const particles& p, std::size_t i, vec3& f, vec3& fd) {
+  const auto n = static_cast<std::size_t>(p.n);
   __m256d xi[3], vi[3];
   for (std::size_t k = 0; k < 3; ++k) {
-    xi[k] = _mm256_set1_pd(c.x[k][i]);
-    vi[k] = _mm256_set1_pd(c.v[k][i]);
+    xi[k] = _mm256_set1_pd(p.pos[i][k]);
+    vi[k] = _mm256_set1_pd(p.vel[i][k]);
   }
-  const __m256d e = _mm256_set1_pd(eps2);
+  const __m256d e = _mm256_set1_pd(p.eps2);
   double sf[3] = {0.0, 0.0, 0.0}, sfd[3] = {0.0, 0.0, 0.0};
   for (std::size_t jb = 0; jb < n; jb += width) {
+    const std::size_t count = n - jb < width ? n - jb : width;
+    const fourjs js = loadjs(p, jb, count);
     __m256d a[3], dv[3];
     for (std::size_t k = 0; k < 3; ++k) {
-      a[k] = _mm256_sub_pd(_mm256_load_pd(&c.x[k][jb]), xi[k]);
-      dv[k] = _mm256_sub_pd(_mm256_load_pd(&c.v[k][jb]), vi[k]);
+      a[k] = _mm256_sub_pd(js.x[k], xi[k]);
+      dv[k] = _mm256_sub_pd(js.v[k], vi[k]);
     }
     const __m256d aa = _mm256_add_pd(_mm256_mul_pd(a[0], a[0]), _mm256_mul_pd(a[1], a[1]));
     const __m256d r2 = _mm256_add_pd(_mm256_add_pd(aa, _mm256_mul_pd(a[2], a[2])), e);
     const __m256d ad = _mm256_add_pd(_mm256_mul_pd(a[0], dv[0]), _mm256_mul_pd(a[1], dv[1]));
     const __m256d dot = _mm256_add_pd(ad, _mm256_mul_pd(a[2], dv[2]));
-    const __m256d w =
-        _mm256_div_pd(_mm256_load_pd(&c.m[jb]), _mm256_mul_pd(_mm256_sqrt_pd(r2), r2));
+    const __m256d w = _mm256_div_pd(js.m, _mm256_mul_pd(_mm256_sqrt_pd(r2), r2));
     const __m256d rv3 = _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(3.0), dot), r2);
     __m256d tf[3], tfd[3];
     for (std::size_t k = 0; k < 3; ++k) {
       tf[k] = _mm256_mul_pd(a[k], w);
       tfd[k] = _mm256_mul_pd(_mm256_sub_pd(dv[k], _mm256_mul_pd(rv3, a[k])), w);
     }
-    if (jb + width <= n && (i < jb || i >= jb + width)) {
+    if (count == width && (i < jb || i >= jb + width)) {
       for (std::size_t k = 0; k < 3; ++k) {
         addlanes(sf[k], tf[k]);
         addlanes(sfd[k], tfd[k]);
@@ -236,7 +242,7 @@ void fillcolumns(const particles& p, columns& c) {
       _mm256_store_pd(lf[k], tf[k]);
       _mm256_store_pd(lfd[k], tfd[k]);
     }
-    for (std::size_t l = 0; l < width && jb + l < n; ++l) {
+    for (std::size_t l = 0; l < count; ++l) {
       if (jb + l == i) continue;
       for (std::size_t k = 0; k < 3; ++k) {
         sf[k] += lf[k][l];
@@ -267,12 +273,8 @@ void blockforceavx2(const particles& p, std::span<const std::int32_t> stars, std
   for (std::size_t l = 0; l < grouped; l += width) {
     fourstars(p, &stars[l], std::min(width, grouped - l), selfr3, &f[l], &fd[l]);
   }
-  if (single == 0) return;
-  columns c;
-  fillcolumns(p, c);
   for (std::size_t l = grouped; l < k; ++l) {
-    onestar(c, static_cast<std::size_t>(p.n), static_cast<std::size_t>(stars[l]), p.eps2, f[l],
-            fd[l]);
+    onestar(p, static_cast<std::size_t>(stars[l]), f[l], fd[l]);
   }
 }
 

@@ -11,11 +11,12 @@
 #include "integrator/correct.hpp"
 #include "integrator/predict.hpp"
 #include "integrator/select.hpp"
+#include "integrator/team.hpp"
 
 namespace cloudcollapse {
 
-double trialstep(const vec3& f) {
-  return std::sqrt(accuracy / std::sqrt(sumsq(f)));
+double trialstep(const vec3& f, double eta) {
+  return std::sqrt(eta / std::sqrt(sumsq(f)));
 }
 
 double firststep(double s, double smax) {
@@ -28,22 +29,57 @@ double firststep(double s, double smax) {
   return std::ldexp(smax, -(m - 1)); // smax / 2^(m-1), exact; a negative exponent multiplies
 }
 
+namespace {
+
+// Stars go to the kernels in groups of four (one per SIMD lane): ranges of stars are cut at
+// multiples of four, so that every range but the last is whole groups.
+constexpr std::size_t grain = 4;
+
+// The most ranges the selection and the prediction are cut into.
+constexpr std::size_t maxparts = 256;
+
+// The forces of the stars stars[a .. b) into fnew and fdnew at the same entries.
+void forces(particles& p, const table<std::int32_t>& stars, std::size_t a, std::size_t b) {
+  blockforce(p, std::span<const std::int32_t>(&stars[a], b - a), std::span(&p.fnew[a], b - a),
+             std::span(&p.fdnew[a], b - a));
+}
+
+// body(thread, a, b) over the due entries [0, count) of a block whose force loop is `pairs` pair
+// terms, on as many threads as that is worth, each handed chunks of whole groups.
+template <class Body>
+int overdue(std::size_t count, double pairs, Body&& body) {
+  const std::size_t groups = (count + grain - 1) / grain;
+  const int threads =
+      teamfor(pairs + correctcost * static_cast<double>(count), std::min(groups, maxparts));
+  // Several chunks per thread, so that a thread the system holds back leaves its share to the
+  // others; at least one group each.
+  const std::size_t chunk =
+      threads == 1
+          ? count
+          : grain * std::max<std::size_t>(1, groups / (4 * static_cast<std::size_t>(threads)));
+  teamchunks(threads, count, chunk, body);
+  return threads;
+}
+
+} // namespace
+
 void hinit(particles& p) {
   const auto n = static_cast<std::size_t>(p.n);
-  std::array<std::int32_t, nmax> all;
-  for (std::size_t i = 0; i < n; ++i) all[i] = static_cast<std::int32_t>(i);
   // Every star's force from the initial state at once: the loop below writes none of what the
   // forces read (n, pos, vel, mass, eps2).
-  std::array<vec3, nmax> f, fd;
-  blockforce(p, std::span(all.data(), n), f, fd);
+  for (std::size_t i = 0; i < n; ++i) p.found[i] = static_cast<std::int32_t>(i);
+  overdue(n, static_cast<double>(n) * static_cast<double>(n),
+          [&](int, std::size_t a, std::size_t b) { forces(p, p.found, a, b); });
   for (std::size_t i = 0; i < n; ++i) {
+    const vec3& f = p.fnew[i];
+    const vec3& fd = p.fdnew[i];
     for (std::size_t k = 0; k < 3; ++k) {
-      p.fhalf[i][k] = 0.5 * f[i][k];
-      p.fdot6[i][k] = fd[i][k] / 6.0;
+      p.fhalf[i][k] = 0.5 * f[k];
+      p.fdot6[i][k] = fd[k] / 6.0;
       p.pos0[i][k] = p.pos[i][k];
       p.vel0[i][k] = p.vel[i][k];
     }
-    p.step[i] = firststep(trialstep(f[i]), p.smax);
+    p.step[i] = firststep(trialstep(f, p.eta), p.smax);
     p.tmin = std::min(p.step[i], p.tmin);
     p.t0[i] = 0.0;
   }
@@ -59,32 +95,47 @@ double nextstep(double step, double snew, double time, double smax) {
 }
 
 void hblock(particles& p) {
-  // Selection: the stars whose step ends at tmin. Exact equality is sound (see the invariants).
-  selectdue(p);
+  const auto n = static_cast<std::size_t>(p.n);
 
+  // The clock moves to the block time first: the selection reads tmin, the prediction `time`.
   p.time = p.tmin;
 
-  // Prediction of every star, due or not, to the block time.
-  predict(p);
+  // Selection of the stars whose step ends at tmin (exact equality is sound: see the
+  // invariants), and the prediction of every star, due or not, to the block time; both star by
+  // star, in ranges of stars.
+  const int parts = teamfor(predictcost * static_cast<double>(n), std::min(n / grain, maxparts));
+  std::array<std::size_t, maxparts> ends, counts;
+  teamrun(parts, [&](int part) {
+    const range r = partof(n, grain, part, parts);
+    const auto k = static_cast<std::size_t>(part);
+    counts[k] = selectrange(p, r.from, r.to);
+    ends[k] = r.to;
+    predict(p, r.from, r.to);
+  });
+  collectdue(p, ends.data(), counts.data(), parts);
 
-  p.tmin = tminreset;
-
-  // The new acceleration and jerk of every due star, all on the predicted state. They may all be
-  // computed before any star is corrected: the forces read only n, pos, vel, mass and eps2, and
-  // the corrections below write only t0, pos0, vel0, fhalf, fdot6, f2dot, f3dot and step of the
-  // due star, and tmin. Stars corrected earlier in the block so still act through their
-  // predictions, exactly as when each force is computed just before its star's correction.
+  // The new acceleration and jerk of every due star on the predicted state, its correction and
+  // its next step. A due star may be corrected as soon as its force is known, before the forces
+  // of the others: the forces read only n, pos, vel, mass and eps2, and a correction writes only
+  // t0, pos0, vel0, fhalf, fdot6, f2dot, f3dot and step of its own star. Stars corrected earlier
+  // in the block so still act through their predictions. The next block time is the earliest
+  // t0 + step of the stars just corrected (every other star is due later: see the invariants);
+  // the minimum of exact values does not depend on the order it is taken in.
   const auto ndue = static_cast<std::size_t>(p.ndue);
-  std::array<vec3, nmax> fnew, fdnew;
-  blockforce(p, std::span(p.due.data(), ndue), fnew, fdnew);
-
-  // Correction of the due stars, then the next block time. tmin is the earliest t0 + step of the
-  // stars just corrected: every other star is due later (see the invariants).
-  correct(p, std::span(fnew.data(), ndue), std::span(fdnew.data(), ndue));
-  for (std::size_t l = 0; l < ndue; ++l) {
-    const auto i = static_cast<std::size_t>(p.due[l]);
-    p.tmin = std::min(p.t0[i] + p.step[i], p.tmin);
-  }
+  std::array<double, maxparts> least;
+  least.fill(tminreset);
+  const int threads = overdue(ndue, static_cast<double>(ndue) * static_cast<double>(n),
+                              [&](int thread, std::size_t a, std::size_t b) {
+                                forces(p, p.due, a, b);
+                                correct(p, a, b);
+                                double& t = least[static_cast<std::size_t>(thread)];
+                                for (std::size_t l = a; l < b; ++l) {
+                                  const auto i = static_cast<std::size_t>(p.due[l]);
+                                  t = std::min(p.t0[i] + p.step[i], t);
+                                }
+                              });
+  p.tmin = tminreset;
+  for (int t = 0; t < threads; ++t) p.tmin = std::min(least[static_cast<std::size_t>(t)], p.tmin);
 }
 
 } // namespace cloudcollapse

@@ -19,8 +19,8 @@ void hinit(particles& p);
 // choose their next steps and find the next tmin. On return `time` is the block just done.
 void hblock(particles& p);
 
-// Trial first step sqrt(accuracy / |f|) from the acceleration alone.
-double trialstep(const vec3& f);
+// Trial first step sqrt(eta / |f|) from the acceleration alone.
+double trialstep(const vec3& f, double eta);
 
 // The first step for trial step s: smax / 2^(m - 1) with m = trunc(log2(smax / s) + 2). For
 // s <= 4 smax not itself of that form it is the largest smax / 2^j below s; beyond 4 smax the

@@ -5,13 +5,13 @@
 
 namespace cloudcollapse {
 
-void correct(particles& p, std::span<const vec3> f, std::span<const vec3> fd) {
+void correct(particles& p, std::size_t from, std::size_t to) {
   if (useavx2()) {
-    correctavx2(p, f, fd);
+    correctavx2(p, from, to);
     return;
   }
-  for (std::size_t l = 0; l < static_cast<std::size_t>(p.ndue); ++l) {
-    correctstar(p, static_cast<std::size_t>(p.due[l]), f[l], fd[l]);
+  for (std::size_t l = from; l < to; ++l) {
+    correctstar(p, static_cast<std::size_t>(p.due[l]), p.fnew[l], p.fdnew[l]);
   }
 }
 

@@ -6,13 +6,12 @@
 // third-order terms a2 = a''(t0) dt^2/2 and a3 = a''' dt^3/6; they correct the predicted position
 // by a'' dt^4/24 + a''' dt^5/120 and the velocity by a'' dt^3/6 + a''' dt^4/24. The next step
 // comes from the usual block-step criterion on the acceleration and its first three derivatives,
-//     snew = sqrt(accuracy (|f| |f2| + |fd|^2) / (|fd| |f3| + |f2|^2)),
+//     snew = sqrt(eta (|f| |f2| + |fd|^2) / (|fd| |f3| + |f2|^2)),
 // then nextstep keeps it a power of two in step with the block structure.
 #pragma once
 
 #include <cmath>
 #include <cstddef>
-#include <span>
 
 #include "integrator/blockstep.hpp"
 #include "run/particles.hpp"
@@ -48,12 +47,13 @@ inline void correctstar(particles& p, std::size_t i, const vec3& f, const vec3& 
   const double b = sumsq(fd);
   const double c = sumsq(p.f2dot[i]);
   const double d = sumsq(p.f3dot[i]);
-  const double snew = std::sqrt(((std::sqrt(a * c) + b) * accuracy) / (std::sqrt(b * d) + c));
+  const double snew = std::sqrt(((std::sqrt(a * c) + b) * p.eta) / (std::sqrt(b * d) + c));
   p.step[i] = nextstep(p.step[i], snew, p.time, p.smax);
 }
 
-// Every due star of the block corrected, due[l] with f[l] and fd[l]. Writes only t0, pos0, vel0,
-// fhalf, fdot6, f2dot, f3dot and step of the due stars. Runs on the path activepath() names.
-void correct(particles& p, std::span<const vec3> f, std::span<const vec3> fd);
+// The due stars due[l] for l in [from, to) corrected with their new acceleration fnew[l] and jerk
+// fdnew[l]. Writes only t0, pos0, vel0, fhalf, fdot6, f2dot, f3dot and step of those stars, and
+// the work space stepnum and stepden at [from, to). Runs on the path activepath() names.
+void correct(particles& p, std::size_t from, std::size_t to);
 
 } // namespace cloudcollapse

@@ -20,12 +20,13 @@
 #include <cstdint>
 
 #include "integrator/avx2.hpp"
+#include "integrator/avx2transpose.hpp"
 #include "integrator/correct.hpp"
 
 namespace cloudcollapse {
 
 // The per-star vectors are read as flat runs of doubles: three components per star, no gaps.
-static_assert(sizeof(std::array<vec3, nmax>) == 3 * nmax * sizeof(double));
+static_assert(sizeof(vec3) == 3 * sizeof(double));
 
 namespace {
 
@@ -79,30 +80,17 @@ correction(const history& h, __m256d dt, __m256d dt2, __m256d dt3) {
 }
 
 // The numerator and denominator of the four step estimates from the sums of squares of f, fd,
-// f2dot and f3dot, stored at tb[0..3] and tb[nmax..nmax+3].
-[[gnu::target("avx2"), gnu::always_inline]] inline void estimate(__m256d a, __m256d b, __m256d c,
-                                                                 __m256d d, double* tb) {
-  const __m256d top = _mm256_mul_pd(_mm256_add_pd(_mm256_sqrt_pd(_mm256_mul_pd(a, c)), b),
-                                    _mm256_set1_pd(accuracy));
+// f2dot and f3dot, stored for the due stars l .. l+3.
+[[gnu::target("avx2"), gnu::always_inline]] inline void
+estimate(particles& p, std::size_t l, __m256d a, __m256d b, __m256d c, __m256d d) {
+  const __m256d top =
+      _mm256_mul_pd(_mm256_add_pd(_mm256_sqrt_pd(_mm256_mul_pd(a, c)), b), _mm256_set1_pd(p.eta));
   const __m256d bottom = _mm256_add_pd(_mm256_sqrt_pd(_mm256_mul_pd(b, d)), c);
-  _mm256_store_pd(tb, top);
-  _mm256_store_pd(tb + nmax, bottom);
+  _mm256_storeu_pd(&p.stepnum[l], top);
+  _mm256_storeu_pd(&p.stepden[l], bottom);
 }
 
 // --- Four consecutive stars s .. s+3: a table's twelve components are three registers.
-
-// Three registers in memory order, x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3, regrouped by
-// component: x0 x1 x2 x3, y0 y1 y2 y3, z0 z1 z2 z3.
-[[gnu::target("avx2"), gnu::always_inline]] inline void bycomponent(const __m256d (&r)[3],
-                                                                    __m256d (&c)[3]) {
-  // x0 x3 x2 x1, y1 y0 y3 y2, z2 z1 z0 z3, then each in lane order.
-  const __m256d x = _mm256_blend_pd(_mm256_blend_pd(r[0], r[1], 0b0100), r[2], 0b0010);
-  const __m256d y = _mm256_blend_pd(_mm256_blend_pd(r[1], r[0], 0b0010), r[2], 0b0100);
-  const __m256d z = _mm256_blend_pd(_mm256_blend_pd(r[2], r[0], 0b0100), r[1], 0b0010);
-  c[0] = _mm256_permute4x64_pd(x, 0b01101100); // lanes 0 3 2 1
-  c[1] = _mm256_permute_pd(y, 0b0101);         // lanes 1 0 3 2
-  c[2] = _mm256_permute4x64_pd(z, 0b11000110); // lanes 2 1 0 3
-}
 
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256d load3(const vec3* v, std::size_t o) {
   return _mm256_loadu_pd(v->data() + o);
@@ -112,8 +100,10 @@ correction(const history& h, __m256d dt, __m256d dt2, __m256d dt3) {
   _mm256_storeu_pd(v->data() + o, x);
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline void
-rungroup(particles& p, std::size_t s, const vec3* f, const vec3* fd, double* tb) {
+[[gnu::target("avx2"), gnu::always_inline]] inline void rungroup(particles& p, std::size_t l,
+                                                                 std::size_t s) {
+  const vec3* f = &p.fnew[l];
+  const vec3* fd = &p.fdnew[l];
   const __m256d time = _mm256_set1_pd(p.time);
   const __m256d dt = _mm256_sub_pd(time, _mm256_loadu_pd(&p.t0[s]));
   _mm256_storeu_pd(&p.t0[s], time);
@@ -143,7 +133,7 @@ rungroup(particles& p, std::size_t s, const vec3* f, const vec3* fd, double* tb)
   bycomponent(fd2, b);
   bycomponent(f22, c);
   bycomponent(f32, e);
-  estimate(sumsquares(a), sumsquares(b), sumsquares(c), sumsquares(e), tb);
+  estimate(p, l, sumsquares(a), sumsquares(b), sumsquares(c), sumsquares(e));
 }
 
 // --- Four stars anywhere: one register per component.
@@ -178,8 +168,10 @@ rungroup(particles& p, std::size_t s, const vec3* f, const vec3* fd, double* tb)
   _mm_storeh_pd(&v[i[3]][2], z23);
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline void
-anygroup(particles& p, const lanestars& i, const vec3* f, const vec3* fd, double* tb) {
+[[gnu::target("avx2"), gnu::always_inline]] inline void anygroup(particles& p, std::size_t l,
+                                                                 const lanestars& i) {
+  const vec3* f = &p.fnew[l];
+  const vec3* fd = &p.fdnew[l];
   constexpr lanestars inorder = {0, 1, 2, 3}; // f and fd hold the four stars in order
   const __m256d time = _mm256_set1_pd(p.time);
   const __m256d t0 = _mm256_set_pd(p.t0[i[3]], p.t0[i[2]], p.t0[i[1]], p.t0[i[0]]);
@@ -214,7 +206,7 @@ anygroup(particles& p, const lanestars& i, const vec3* f, const vec3* fd, double
   scatter(p.fdot6.data(), i, f6);
   scatter(p.f2dot.data(), i, f2);
   scatter(p.f3dot.data(), i, f3);
-  estimate(sumsquares(sq[0]), sumsquares(sq[1]), sumsquares(sq[2]), sumsquares(sq[3]), tb);
+  estimate(p, l, sumsquares(sq[0]), sumsquares(sq[1]), sumsquares(sq[2]), sumsquares(sq[3]));
 }
 
 // --- The step choice.
@@ -241,10 +233,11 @@ anygroup(particles& p, const lanestars& i, const vec3* f, const vec3* fd, double
   return _mm256_blendv_pd(kept, _mm256_min_pd(smax, twice), doubled);
 }
 
-// The estimate snew = sqrt(top / bottom) of four stars and their next steps.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d nextof(const particles& p, __m256d step,
-                                                                  const double* tb) {
-  const __m256d snew = _mm256_sqrt_pd(_mm256_div_pd(_mm256_load_pd(tb), _mm256_load_pd(tb + nmax)));
+// The estimate snew = sqrt(top / bottom) of the due stars l .. l+3 and their next steps.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d nextof(const particles& p, std::size_t l,
+                                                                  __m256d step) {
+  const __m256d snew =
+      _mm256_sqrt_pd(_mm256_div_pd(_mm256_loadu_pd(&p.stepnum[l]), _mm256_loadu_pd(&p.stepden[l])));
   return nextsteps(step, snew, _mm256_set1_pd(p.time), _mm256_set1_pd(p.smax));
 }
 
@@ -262,33 +255,29 @@ inline lanestars groupstars(const particles& p, std::size_t l) {
 
 } // namespace
 
-[[gnu::target("avx2")]] void correctavx2(particles& p, std::span<const vec3> f,
-                                         std::span<const vec3> fd) {
-  const auto ndue = static_cast<std::size_t>(p.ndue);
-  const std::size_t grouped = ndue / width * width;
-  // Numerators at [l], denominators at [nmax + l], for due star l.
-  alignas(32) double tb[2 * nmax];
-  for (std::size_t l = 0; l < grouped; l += width) {
+[[gnu::target("avx2")]] void correctavx2(particles& p, std::size_t from, std::size_t to) {
+  const std::size_t grouped = from + (to - from) / width * width;
+  for (std::size_t l = from; l < grouped; l += width) {
     if (consecutive(p, l)) {
-      rungroup(p, static_cast<std::size_t>(p.due[l]), &f[l], &fd[l], &tb[l]);
+      rungroup(p, l, static_cast<std::size_t>(p.due[l]));
     } else {
-      anygroup(p, groupstars(p, l), &f[l], &fd[l], &tb[l]);
+      anygroup(p, l, groupstars(p, l));
     }
   }
-  for (std::size_t l = 0; l < grouped; l += width) {
+  for (std::size_t l = from; l < grouped; l += width) {
     if (consecutive(p, l)) {
       double* step = &p.step[static_cast<std::size_t>(p.due[l])];
-      _mm256_storeu_pd(step, nextof(p, _mm256_loadu_pd(step), &tb[l]));
+      _mm256_storeu_pd(step, nextof(p, l, _mm256_loadu_pd(step)));
     } else {
       const lanestars i = groupstars(p, l);
       alignas(32) double next[width];
       const __m256d step = _mm256_set_pd(p.step[i[3]], p.step[i[2]], p.step[i[1]], p.step[i[0]]);
-      _mm256_store_pd(next, nextof(p, step, &tb[l]));
+      _mm256_store_pd(next, nextof(p, l, step));
       for (std::size_t q = 0; q < width; ++q) p.step[i[q]] = next[q];
     }
   }
-  for (std::size_t l = grouped; l < ndue; ++l) {
-    correctstar(p, static_cast<std::size_t>(p.due[l]), f[l], fd[l]);
+  for (std::size_t l = grouped; l < to; ++l) {
+    correctstar(p, static_cast<std::size_t>(p.due[l]), p.fnew[l], p.fdnew[l]);
   }
 }
 

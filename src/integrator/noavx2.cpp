@@ -16,15 +16,15 @@ void blockforceavx2(const particles&, std::span<const std::int32_t>, std::span<v
   std::abort();
 }
 
-void selectavx2(particles&) {
+std::size_t selectavx2(particles&, std::size_t, std::size_t) {
   std::abort();
 }
 
-void predictavx2(particles&) {
+void predictavx2(particles&, std::size_t, std::size_t) {
   std::abort();
 }
 
-void correctavx2(particles&, std::span<const vec3>, std::span<const vec3>) {
+void correctavx2(particles&, std::size_t, std::size_t) {
   std::abort();
 }
 

@@ -5,12 +5,12 @@
 
 namespace cloudcollapse {
 
-void predict(particles& p) {
+void predict(particles& p, std::size_t from, std::size_t to) {
   if (useavx2()) {
-    predictavx2(p);
+    predictavx2(p, from, to);
     return;
   }
-  for (std::size_t j = 0; j < static_cast<std::size_t>(p.n); ++j) predictstar(p, j);
+  for (std::size_t j = from; j < to; ++j) predictstar(p, j);
 }
 
 } // namespace cloudcollapse

@@ -21,8 +21,8 @@ inline void predictstar(particles& p, std::size_t j) {
   }
 }
 
-// Every star, due or not, predicted to p.time: writes pos and vel only. Runs on the path
-// activepath() names.
-void predict(particles& p);
+// Stars [from, to), due or not, predicted to p.time: writes their pos and vel only. Runs on the
+// path activepath() names.
+void predict(particles& p, std::size_t from, std::size_t to);
 
 } // namespace cloudcollapse

@@ -10,16 +10,15 @@
 namespace cloudcollapse {
 
 // The per-star vectors are read as flat runs of doubles: three components per star, no gaps.
-static_assert(sizeof(std::array<vec3, nmax>) == 3 * nmax * sizeof(double));
+static_assert(sizeof(vec3) == 3 * sizeof(double));
 
-[[gnu::target("avx2")]] void predictavx2(particles& p) {
+[[gnu::target("avx2")]] void predictavx2(particles& p, std::size_t from, std::size_t to) {
   constexpr std::size_t width = 4;
-  const auto n = static_cast<std::size_t>(p.n);
   const __m256d time = _mm256_set1_pd(p.time);
   const __m256d c15 = _mm256_set1_pd(1.5);
   const __m256d c2 = _mm256_set1_pd(2.0);
-  std::size_t s = 0;
-  for (; s + width <= n; s += width) {
+  std::size_t s = from;
+  for (; s + width <= to; s += width) {
     // dt of stars s .. s+3, spread over their twelve components: s s s s+1 | s+1 s+1 s+2 s+2 |
     // s+2 s+3 s+3 s+3.
     const __m256d dt = _mm256_sub_pd(time, _mm256_loadu_pd(&p.t0[s]));
@@ -51,7 +50,7 @@ static_assert(sizeof(std::array<vec3, nmax>) == 3 * nmax * sizeof(double));
       _mm256_storeu_pd(vel + o, v);
     }
   }
-  for (; s < n; ++s) predictstar(p, s);
+  for (; s < to; ++s) predictstar(p, s);
 }
 
 } // namespace cloudcollapse

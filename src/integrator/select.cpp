@@ -1,6 +1,6 @@
 #include "integrator/select.hpp"
 
-#include <cstddef>
+#include <algorithm>
 #include <cstdint>
 
 #include "integrator/avx2.hpp"
@@ -8,17 +8,30 @@
 
 namespace cloudcollapse {
 
-void selectdue(particles& p) {
-  if (useavx2()) {
-    selectavx2(p);
-    return;
-  }
-  // (Counted in a local: a store into `due` could alias ndue, which would keep it in memory.)
+std::size_t selectrange(particles& p, std::size_t from, std::size_t to) {
+  if (useavx2()) return selectavx2(p, from, to);
+  // (Counted in a local: a store into `found` could alias a count kept in memory.)
   std::size_t count = 0;
-  for (std::size_t j = 0; j < static_cast<std::size_t>(p.n); ++j) {
-    if (p.t0[j] + p.step[j] == p.tmin) p.due[count++] = static_cast<std::int32_t>(j);
+  for (std::size_t j = from; j < to; ++j) {
+    if (p.t0[j] + p.step[j] == p.tmin) p.found[from + count++] = static_cast<std::int32_t>(j);
   }
-  p.ndue = static_cast<std::int32_t>(count);
+  return count;
+}
+
+void collectdue(particles& p, const std::size_t* ends, const std::size_t* counts, int ranges) {
+  std::size_t ndue = 0, from = 0;
+  for (int r = 0; r < ranges; ++r) {
+    std::copy_n(&p.found[from], counts[r], &p.due[ndue]);
+    ndue += counts[r];
+    from = ends[r];
+  }
+  p.ndue = static_cast<std::int32_t>(ndue);
+}
+
+void selectdue(particles& p) {
+  const auto n = static_cast<std::size_t>(p.n);
+  const std::size_t count = selectrange(p, 0, n);
+  collectdue(p, &n, &count, 1);
 }
 
 } // namespace cloudcollapse

@@ -4,7 +4,6 @@
 // predictor could learn).
 #include <immintrin.h>
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -31,29 +30,27 @@ constexpr auto packed = [] {
 
 } // namespace
 
-[[gnu::target("avx2")]] void selectavx2(particles& p) {
-  const auto n = static_cast<std::size_t>(p.n);
+[[gnu::target("avx2")]] std::size_t selectavx2(particles& p, std::size_t from, std::size_t to) {
   // Each group writes four entries after the stars found so far, of which only its due ones
-  // count. They go to a scratch table, so that `due` keeps its entries beyond ndue.
-  std::array<std::int32_t, nmax> found;
+  // count; they stay inside found[from, to), since no more stars are found than are looked at.
+  std::int32_t* const found = &p.found[from];
   const __m256d tmin = _mm256_set1_pd(p.tmin);
   std::size_t count = 0;
-  std::size_t j = 0;
-  for (; j + width <= n; j += width) {
+  std::size_t j = from;
+  for (; j + width <= to; j += width) {
     const __m256d end = _mm256_add_pd(_mm256_loadu_pd(&p.t0[j]), _mm256_loadu_pd(&p.step[j]));
     const auto mask =
         static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(end, tmin, _CMP_EQ_OQ)));
     const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(packed[mask].data()));
     const __m128i stars = _mm_add_epi32(lanes, _mm_set1_epi32(static_cast<std::int32_t>(j)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&found[count]), stars); // count <= j
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&found[count]), stars); // from + count <= j
     count += static_cast<std::size_t>(__builtin_popcount(mask));
   }
-  for (; j < n; ++j) {
+  for (; j < to; ++j) {
     found[count] = static_cast<std::int32_t>(j);
     count += p.t0[j] + p.step[j] == p.tmin ? 1u : 0u;
   }
-  std::copy_n(found.begin(), count, p.due.begin());
-  p.ndue = static_cast<std::int32_t>(count);
+  return count;
 }
 
 } // namespace cloudcollapse

@@ -133,18 +133,24 @@ char* fmtfchars(char* out, double x, int w, int d) {
 
 char* snapline(const particles& p, int i, char* out) {
   const auto s = static_cast<std::size_t>(i);
-  if (activepath() == kernelpath::fast) return fixedlines(p, s, s + 1, out);
-  return line(p, s, out, fmtfchars);
+  return snaplines(p, s, s + 1, out);
+}
+
+char* snaplines(const particles& p, std::size_t from, std::size_t to, char* out) {
+  if (activepath() == kernelpath::fast) return fixedlines(p, from, to, out);
+  for (std::size_t i = from; i < to; ++i) out = line(p, i, out, fmtfchars);
+  return out;
+}
+
+std::string_view snaptext(const particles& p, std::size_t from, std::size_t to, snaptextbuf& buf) {
+  if (to > from + snaptextstars) to = from + snaptextstars;
+  char* const end = snaplines(p, from, to, buf.bytes.data());
+  return {buf.bytes.data(), static_cast<std::size_t>(end - buf.bytes.data())};
 }
 
 std::string_view snaptext(const particles& p, snaptextbuf& buf) {
-  char* out = buf.bytes.data();
-  if (activepath() == kernelpath::fast) {
-    out = fixedlines(p, 0, static_cast<std::size_t>(p.n), out);
-  } else {
-    for (int i = 0; i < p.n; ++i) out = snapline(p, i, out);
-  }
-  return {buf.bytes.data(), static_cast<std::size_t>(out - buf.bytes.data())};
+  assert(p.n <= nmax);
+  return snaptext(p, 0, static_cast<std::size_t>(p.n), buf);
 }
 
 } // namespace cloudcollapse

@@ -33,10 +33,20 @@ char* fmtfchars(char* out, double x, int w, int d);
 // Star i's line, line feed included (linebytes characters).
 char* snapline(const particles& p, int i, char* out);
 
-// The whole snapshot of the current state as text, in `buf`.
+// The lines of stars [from, to) at `out`, (to - from) linebytes characters; returns their end.
+char* snaplines(const particles& p, std::size_t from, std::size_t to, char* out);
+
+// The lines of up to 100 stars as text: the whole snapshot of the program's cloud, or a part of
+// a larger one's.
 struct snaptextbuf {
   std::array<char, nmax * linebytes> bytes;
 };
+inline constexpr std::size_t snaptextstars = nmax;
+
+// The whole snapshot of a state of at most 100 stars as text, in `buf`.
 std::string_view snaptext(const particles& p, snaptextbuf& buf);
+
+// The lines of stars [from, min(to, from + 100)) as text, in `buf`.
+std::string_view snaptext(const particles& p, std::size_t from, std::size_t to, snaptextbuf& buf);
 
 } // namespace cloudcollapse

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "init/cloud.hpp"
+#include "init/virial.hpp"
 #include "integrator/blockstep.hpp"
 #include "output/snapfile.hpp"
 #include "run/listread.hpp"
@@ -11,24 +12,32 @@
 
 namespace cloudcollapse {
 
-void startrun(particles& p, double radius, double vmax, std::int32_t seed) {
+void startrun(particles& p, const runparams& q) {
   // Two's-complement -|seed|: -2^31 has no positive counterpart and is left as it is.
+  std::int32_t seed = q.seed;
   if (seed > 0) seed = -seed;
   ran1state g;
-  mkcloud(p, radius, vmax, seed, g);
-  p.eps2 = softening2;
+  mkcloud(p, q.stars, q.radius, q.vmax, seed, g);
+  p.eps2 = q.eps2;
+  p.eta = q.eta;
+  p.smax = q.smax;
+  if (q.virial) scalevirial(p, *q.virial);
   hinit(p);
 }
 
-runcount advance(particles& p) {
-  runcount c;
-  p.tnext = p.tnext + snapgap;
+advanced advance(particles& p, double interval, const stoprequest& stop) {
+  advanced a;
+  p.tnext = p.tnext + interval;
   do {
     hblock(p);
-    c.blocks += 1;
-    c.corrections += p.ndue;
+    a.count.blocks += 1;
+    a.count.corrections += p.ndue;
+    if (stop && stop()) {
+      a.stopped = true;
+      break;
+    }
   } while (p.time < p.tnext);
-  return c;
+  return a;
 }
 
 namespace {

@@ -1,11 +1,16 @@
 // The one shared record of a run: every star and every clock value, plus the run's constants.
 //
+// The program's record holds its 100 stars inside itself; a record for another number of stars
+// has its tables allocated once, when it is made (see startable.hpp). Every routine reads n and
+// works on the first n entries of each table.
+//
 // Units: G = 1, masses, lengths and times in the same arbitrary unit system. Stars are indexed
 // from 0 internally (star number = index + 1) and every loop over stars runs in increasing index:
 // that order fixes both how the random stream is used and the order of every floating-point sum.
 //
 // Invariants after the integrator start-up and after every block (`hblock`):
-//   - every step[i] is smax times a power of two (with smax = 64, itself a power of two);
+//   - every step[i] is smax times a power of two (smax is itself a power of two, 64 in the
+//     program);
 //   - every t0[i] is an integer multiple of step[i];
 //   - tmin is the smallest t0[i] + step[i] over all stars;
 //   - t0[i] <= time < t0[i] + step[i] for every star; the stars of the last block have t0[i] =
@@ -16,7 +21,10 @@
 
 #include <array>
 #include <cfloat>
+#include <cstddef>
 #include <cstdint>
+
+#include "run/startable.hpp"
 
 namespace cloudcollapse {
 
@@ -25,7 +33,7 @@ static_assert(FLT_EVAL_METHOD == 0, "binary64 arithmetic without excess precisio
 
 using vec3 = std::array<double, 3>; // components x, y, z
 
-inline constexpr int nmax = 100;          // capacity: every per-star table has this many entries
+inline constexpr int nmax = 100;          // the program's stars: the tables of its record
 inline constexpr int ncandidates = 1000;  // random points tried when building the cloud
 inline constexpr double snapgap = 0.25;   // simulated time between two snapshots
 inline constexpr double tminreset = 1e10; // "no star due yet": start and reset value of tmin
@@ -43,30 +51,56 @@ static_assert(accuracy == static_cast<double>(0.02f));
 static_assert(corrpos == static_cast<double>(0.6f));
 static_assert(sqrt3f == static_cast<double>(1.7320508f));
 
+// The per-star tables of a record: component vectors and scalars, `nmax` entries inside the
+// record unless the record is made for more stars.
+template <class T>
+using table = startable<T, nmax>;
+
 struct particles {
+  // A record for the program's 100 stars, every table inside the record: no allocation.
+  particles() = default;
+  // A record whose tables hold `capacity` stars, allocated once here when that is more than 100.
+  explicit particles(std::size_t capacity)
+      : pos(capacity), vel(capacity), mass(capacity), f2dot(capacity), f3dot(capacity),
+        pos0(capacity), vel0(capacity), t0(capacity), step(capacity), fhalf(capacity),
+        fdot6(capacity), due(capacity), found(capacity), fnew(capacity), fdnew(capacity),
+        stepnum(capacity), stepden(capacity) {}
+
+  // How many stars the tables hold (n may be fewer).
+  std::size_t capacity() const { return pos.size(); }
+
   // What the force routine reads, with the two higher derivatives.
-  std::array<vec3, nmax> pos{};    // position; after a block, the prediction for `time`
-  std::array<vec3, nmax> vel{};    // velocity; after a block, the prediction for `time`
-  std::array<double, nmax> mass{}; // mass of each star
-  std::array<vec3, nmax> f2dot{};  // 2nd time derivative of the acceleration at the step's end
-  std::array<vec3, nmax> f3dot{};  // 3rd time derivative of the acceleration, same time
-  double eps2 = 0;                 // softening length squared (Plummer softening)
-  std::int32_t n = 0;              // number of stars
+  table<vec3> pos;    // position; after a block, the prediction for `time`
+  table<vec3> vel;    // velocity; after a block, the prediction for `time`
+  table<double> mass; // mass of each star
+  table<vec3> f2dot;  // 2nd time derivative of the acceleration at the step's end
+  table<vec3> f3dot;  // 3rd time derivative of the acceleration, same time
+  double eps2 = 0;    // softening length squared (Plummer softening)
+  std::int32_t n = 0; // number of stars
 
   // The integrator's per-star history and the run clock.
-  std::array<vec3, nmax> pos0{};        // corrected position at the star's own last step time t0
-  std::array<vec3, nmax> vel0{};        // corrected velocity at t0
-  std::array<double, nmax> t0{};        // time of the star's last step
-  std::array<double, nmax> step{};      // the star's current time step
-  std::array<vec3, nmax> fhalf{};       // acceleration at t0, halved (what the predictor's Horner
-                                        // form wants; the plain value is 2 * fhalf)
-  std::array<vec3, nmax> fdot6{};       // jerk at t0 divided by 6 (the plain value is 6 * fdot6)
-  std::array<std::int32_t, nmax> due{}; // indices of the stars in the current block, increasing
-  std::int32_t ndue = 0;                // how many entries of `due` are valid
-  double time = 0;                      // current simulation time
-  double tnext = 0;                     // time of the next snapshot
-  double smax = 64.0;                   // largest step a star may grow to
-  double tmin = tminreset;              // earliest time at which some star is due
+  table<vec3> pos0;        // corrected position at the star's own last step time t0
+  table<vec3> vel0;        // corrected velocity at t0
+  table<double> t0;        // time of the star's last step
+  table<double> step;      // the star's current time step
+  table<vec3> fhalf;       // acceleration at t0, halved (what the predictor's Horner form
+                           // wants; the plain value is 2 * fhalf)
+  table<vec3> fdot6;       // jerk at t0 divided by 6 (the plain value is 6 * fdot6)
+  table<std::int32_t> due; // indices of the stars in the current block, increasing
+  std::int32_t ndue = 0;   // how many entries of `due` are valid
+  double time = 0;         // current simulation time
+  double tnext = 0;        // time of the next snapshot
+  double smax = 64.0;      // largest step a star may grow to; a power of two
+  double tmin = tminreset; // earliest time at which some star is due
+  double eta = accuracy;   // accuracy of the step criterion (dimensionless)
+
+  // Work space of one block, sized with the tables so that a block allocates nothing. Nothing
+  // here survives from one block to the next.
+  table<std::int32_t> found; // the selection's due stars, by the range of stars that found them
+  table<vec3> fnew;          // new acceleration of due star l (indexed like `due`) ...
+  table<vec3> fdnew;         // ... and its new jerk
+  table<double> stepnum;     // numerator and denominator of due star l's step estimate
+  table<double> stepden;
 };
 
 } // namespace cloudcollapse

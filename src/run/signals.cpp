@@ -53,6 +53,10 @@ void onsignal(int sig) {
 } // namespace
 
 void catchsignals() {
+  // A file-size limit (`ulimit -f`) is a full disk by another name: ignored, its signal leaves the
+  // write to fail with "File too large", which the snapshot file reports like any failed write,
+  // instead of killing the process without a word and with a line cut short.
+  ::signal(SIGXFSZ, SIG_IGN);
   struct sigaction sa {};
   sa.sa_handler = onsignal;
   ::sigfillset(&sa.sa_mask); // one ending at a time; the process is gone before the next one

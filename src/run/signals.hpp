@@ -7,6 +7,8 @@
 namespace cloudcollapse {
 
 // Installs the handlers. An interrupt that was ignored when the program started stays ignored.
+// The file-size limit's signal is ignored, so that a write beyond the limit fails as on a full
+// disk.
 void catchsignals();
 
 } // namespace cloudcollapse

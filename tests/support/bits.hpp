@@ -1,6 +1,7 @@
 // Comparing results of the two kernel paths.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -27,9 +28,18 @@ bool same(const std::array<T, count>& a, const std::array<T, count>& b) {
   }
   return true;
 }
+template <class T, std::size_t inlined>
+bool same(const startable<T, inlined>& a, const startable<T, inlined>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!same(a[i], b[i])) return false;
+  }
+  return true;
+}
 
 // The names of the fields in which two records differ, empty if none: doubles as above, the
-// integers exactly.
+// integers exactly, the due stars up to ndue (the entries beyond are left from earlier blocks).
+// The work space of a block is not compared.
 inline std::string differences(const particles& a, const particles& b) {
   std::string d;
   const auto field = [&](const char* name, bool equal) {
@@ -48,12 +58,14 @@ inline std::string differences(const particles& a, const particles& b) {
   field("step", same(a.step, b.step));
   field("fhalf", same(a.fhalf, b.fhalf));
   field("fdot6", same(a.fdot6, b.fdot6));
-  field("due", a.due == b.due);
+  field("due",
+        a.ndue == b.ndue && std::equal(a.due.begin(), a.due.begin() + a.ndue, b.due.begin()));
   field("ndue", a.ndue == b.ndue);
   field("time", same(a.time, b.time));
   field("tnext", same(a.tnext, b.tnext));
   field("smax", same(a.smax, b.smax));
   field("tmin", same(a.tmin, b.tmin));
+  field("eta", same(a.eta, b.eta));
   return d;
 }
 

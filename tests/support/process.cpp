@@ -1,6 +1,8 @@
 #include "support/process.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -35,10 +37,23 @@ std::string streamfile(const std::string& dir, const char* name) {
   return dir + "." + name;
 }
 
+// Takes the user and group of `who`, with no supplementary groups. Only as root, and only
+// system calls: it runs in a forked child.
+bool become(const account& who) {
+  if (::geteuid() != 0) return true;
+  return ::setgroups(0, nullptr) == 0 && ::setgid(who.gid) == 0 && ::setuid(who.uid) == 0 &&
+         ::geteuid() == who.uid;
+}
+
+const std::string& streambase(const std::string& dir, const options& how) {
+  return how.streams.empty() ? dir : how.streams;
+}
+
 // Forks and runs `program` in `dir` with standard input from descriptor `in`, which the child
 // gets and the parent keeps.
 pid_t spawn(const std::string& program, const std::string& dir, int in, const options& how) {
-  const std::string out = streamfile(dir, "stdout"), err = streamfile(dir, "stderr");
+  const std::string& base = streambase(dir, how);
+  const std::string out = streamfile(base, "stdout"), err = streamfile(base, "stderr");
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : how.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -56,8 +71,9 @@ pid_t spawn(const std::string& program, const std::string& dir, int in, const op
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::signal(SIGINT, how.ignoreinterrupt ? SIG_IGN : SIG_DFL);
     if (how.filelimit >= 0) {
-      // Writes beyond the limit then fail with an error instead of killing the process.
-      ::signal(SIGXFSZ, SIG_IGN);
+      // As `ulimit -f` in a shell: a write beyond the limit raises SIGXFSZ, which kills a
+      // program that does not see to it.
+      ::signal(SIGXFSZ, SIG_DFL);
       const rlimit lim{static_cast<rlim_t>(how.filelimit), static_cast<rlim_t>(how.filelimit)};
       ::setrlimit(RLIMIT_FSIZE, &lim);
     }
@@ -74,6 +90,7 @@ pid_t spawn(const std::string& program, const std::string& dir, int in, const op
       ::setrlimit(RLIMIT_AS, &lim);
 #endif
     }
+    if (how.user && !become(*how.user)) ::_exit(127);
     ::execvp(program.c_str(), argv.data());
     ::_exit(127);
   }
@@ -82,9 +99,26 @@ pid_t spawn(const std::string& program, const std::string& dir, int in, const op
 
 } // namespace
 
+std::optional<account> unprivileged() {
+  if (::geteuid() != 0) return account{::geteuid(), ::getegid()};
+  const passwd* pw = ::getpwnam("nobody");
+  if (!pw || pw->pw_uid == 0) return std::nullopt;
+  const account who{pw->pw_uid, pw->pw_gid};
+  // Whether the switch works here is found out in a child, which cannot come back.
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) ::_exit(become(who) ? 0 : 1);
+  int st = 0;
+  while (::waitpid(pid, &st, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  }
+  if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) return std::nullopt;
+  return who;
+}
+
 pid_t start(const std::string& program, const std::string& dir, const std::string& input,
             const options& how) {
-  const std::string in = streamfile(dir, "stdin");
+  const std::string in = streamfile(streambase(dir, how), "stdin");
   {
     const int fd = ::open(in.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || ::write(fd, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
@@ -132,7 +166,25 @@ outcome finish(pid_t pid, const std::string& dir) {
 
 outcome run(const std::string& program, const std::string& dir, const std::string& input,
             const options& how) {
-  return finish(start(program, dir, input, how), dir);
+  return finish(start(program, dir, input, how), streambase(dir, how));
+}
+
+guard::~guard() {
+  if (id <= 0) return;
+  ::kill(id, SIGKILL);
+  finish(id, where);
+}
+
+pid_t guard::release() {
+  const pid_t p = id;
+  id = -1;
+  return p;
+}
+
+bool ended(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
 }
 
 bool waitfor(const std::function<bool()>& done, double seconds) {

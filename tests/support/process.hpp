@@ -2,8 +2,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace cloudcollapse::process {
@@ -30,19 +32,34 @@ struct outcome {
   long maxrss = 0; // its largest resident size, in kilobytes
 };
 
+// A user and group to run the program as.
+struct account {
+  uid_t uid;
+  gid_t gid;
+};
+
+// Who the program runs as when it must not be root: the test's own user when that is not root,
+// otherwise "nobody", if this process may switch to it (root in a container without the right
+// to change its user may not). Files the program is to own must be given to this account.
+std::optional<account> unprivileged();
+
 // How the program is started. By default interrupts are caught as usual, whatever the test
 // process itself does with them, and files may grow without limit.
 struct options {
   bool ignoreinterrupt = false;  // start with interrupts ignored, as a background job is
-  long filelimit = -1;           // largest file the program may write (writes beyond fail), or -1
+  long filelimit = -1;           // largest file the program may write (`ulimit -f`), or -1
   long memorylimit = -1;         // megabytes the program may hold, or -1: beyond, the address
                                  // sanitizer ends it (its resident size), or else allocations
                                  // fail (its address space)
   std::vector<std::string> args; // command-line arguments after the program's name
+  std::optional<account> user;   // the user to run as (from `unprivileged`), or the test's own
+  std::string streams; // the streams' files go beside this path, not beside the directory (for a
+                       // second program in the same directory; `finish` is then given this path)
 };
 
 // Starts `program` in `dir`, standard input read from `input`, and returns
-// at once; the outputs go to files beside `dir` that `output` and `finish` read.
+// at once; the outputs go to files beside `dir` (or `how.streams`) that `output` and `finish`
+// read.
 pid_t start(const std::string& program, const std::string& dir, const std::string& input,
             const options& how = {});
 
@@ -63,6 +80,26 @@ outcome run(const std::string& program, const std::string& dir, const std::strin
 // run with arguments; a program name without a slash is looked up on PATH.
 outcome runwith(const std::string& program, const std::vector<std::string>& args,
                 const std::string& dir, const std::string& input = "");
+
+// A started program that the test must finish itself: if the test does not (a failed
+// assertion), it is killed and waited for when the guard goes, so that nothing is left running.
+class guard {
+public:
+  guard(pid_t pid, std::string dir) : id(pid), where(std::move(dir)) {}
+  ~guard();
+  guard(const guard&) = delete;
+  guard& operator=(const guard&) = delete;
+  pid_t pid() const { return id; }
+  // Hands the program over to the caller, to finish.
+  pid_t release();
+
+private:
+  pid_t id;
+  std::string where;
+};
+
+// Whether a started program has ended; it is left for `finish` to collect.
+bool ended(pid_t pid);
 
 // Waits, polling every millisecond, until `done()` holds (true) or `seconds` have passed (false).
 bool waitfor(const std::function<bool()>& done, double seconds = 30);

@@ -11,7 +11,7 @@ namespace cloudcollapse::scenes {
 
 particles started(const runparams& q) {
   particles p;
-  startrun(p, q.radius, q.vmax, q.seed);
+  startrun(p, q);
   return p;
 }
 

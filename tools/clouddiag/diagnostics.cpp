@@ -9,9 +9,6 @@
 namespace cloudcollapse {
 
 namespace {
-double dot(const vec3& a, const vec3& b) {
-  return (a[0] * b[0] + a[1] * b[1]) + a[2] * b[2];
-}
 vec3 minus(const vec3& a, const vec3& b) {
   return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
 }
@@ -21,21 +18,32 @@ double norm(const vec3& a) {
   return std::sqrt(dot(a, a));
 }
 
-double kinetic(std::span<const vec3> vel, std::span<const double> mass) {
-  double k = 0;
-  for (std::size_t i = 0; i < vel.size(); ++i) k += 0.5 * mass[i] * dot(vel[i], vel[i]);
-  return k;
+double potential(std::span<const vec3> pos, std::span<const double> mass, double eps2) {
+  std::vector<double> phi(pos.size());
+  potentials(pos, mass, eps2, phi);
+  return potentialenergy(mass, phi);
 }
 
-double potential(std::span<const vec3> pos, std::span<const double> mass, double eps2) {
-  double w = 0;
-  for (std::size_t i = 0; i < pos.size(); ++i) {
-    for (std::size_t j = i + 1; j < pos.size(); ++j) {
-      const vec3 d = minus(pos[j], pos[i]);
-      w -= mass[i] * mass[j] / std::sqrt(dot(d, d) + eps2);
+boundness bound(std::span<const vec3> vel, std::span<const double> mass,
+                std::span<const double> phi) {
+  const vec3 vcm = masscentre(vel, mass);
+  double all = 0, inside = 0, kunbound = 0;
+  for (std::size_t i = 0; i < vel.size(); ++i) {
+    const vec3 v = minus(vel[i], vcm);
+    const double kin = 0.5 * dot(v, v); // per unit mass
+    all += mass[i];
+    if (kin + phi[i] < 0) {
+      inside += mass[i];
+    } else {
+      kunbound += mass[i] * kin;
     }
   }
-  return w;
+  return {all > 0 ? inside / all : 0.0, kunbound};
+}
+
+double freefalltime(double r, double m) {
+  const double pi = 3.141592653589793;
+  return pi / 2 * std::sqrt(r * r * r / (2 * m));
 }
 
 vec3 masscentre(std::span<const vec3> x, std::span<const double> mass) {
@@ -63,10 +71,16 @@ vec3 angularmomentum(std::span<const vec3> pos, std::span<const vec3> vel,
 }
 
 lagrradii lagrangianradii(std::span<const vec3> pos, std::span<const double> mass) {
+  shelllist shells;
+  return lagrangianradii(pos, mass, shells);
+}
+
+lagrradii lagrangianradii(std::span<const vec3> pos, std::span<const double> mass,
+                          shelllist& shells) {
   lagrradii radii{};
   if (pos.empty()) return radii;
   const vec3 c = masscentre(pos, mass);
-  std::vector<std::pair<double, double>> shells; // (distance from the centre, mass)
+  shells.clear();
   shells.reserve(pos.size());
   double total = 0;
   for (std::size_t i = 0; i < pos.size(); ++i) {

@@ -1,8 +1,11 @@
-// The two outputs of clouddiag, made while the run goes on: `out(text, time)` receives each piece
-// of text as soon as it is ready, with the simulated time it belongs to. The run is the library's
-// own run loop, so it is bit for bit the run that cloudcollapse makes for the same values.
+// The outputs of clouddiag, made while the run goes on: `out(text, time)` receives each piece of
+// text as soon as it is ready, with the simulated time it belongs to, and `each(p)` sees every
+// snapshot state after its text (for the snapshot file). The run is the library's own run loop,
+// so it is bit for bit the run that cloudcollapse makes for the same values.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "clouddiag/series.hpp"
@@ -13,32 +16,67 @@
 
 namespace cloudcollapse {
 
-// The diagnostics table: header, one row per snapshot, the summary line. Returns the references
-// and the largest energy error.
-template <class Out>
-diagref tablerun(const runparams& q, char sep, Out&& out) {
-  particles p;
-  diagref ref;
+// Stars per piece of the state export's text, so that a large cloud's snapshot is never one
+// string in memory.
+inline constexpr std::size_t statechunk = 1024;
+
+// The diagnostics table: the free-fall line, the header, one row per snapshot, the summary
+// lines, and after a stop request the line saying so. `p` holds q.stars stars.
+template <class Out, class Each>
+runend tablerun(particles& p, const runparams& q, char sep, Out&& out, Each&& each, diagref& ref,
+                const stoprequest& stop = {}) {
+  diagwork w(static_cast<std::size_t>(q.stars));
+  out(freefallline(q), 0.0);
   out(tableheader(sep), 0.0);
-  simulate(p, q, [&](const particles& s, const runcount& c) {
-    out(tablerow(measure(s, c, ref), sep), s.time);
-  });
-  out(summaryline(ref), p.time);
-  return ref;
+  const runend end = simulate(
+      p, q,
+      [&](const particles& s, const runcount& c) {
+        out(tablerow(measure(s, c, ref, w), sep), s.time);
+        each(s);
+      },
+      stop);
+  out(summarylines(ref), p.time);
+  if (end == runend::stopped) out(interruptedline(p.time), p.time);
+  return end;
 }
 
 // The full-precision state at every snapshot.
-template <class Out>
-void staterun(const runparams& q, Out&& out) {
-  particles p;
+template <class Out, class Each>
+runend staterun(particles& p, const runparams& q, Out&& out, Each&& each,
+                const stoprequest& stop = {}) {
   int k = 0;
   std::int64_t blocks = 0, corrections = 0;
   out(statepreamble(q), 0.0);
-  simulate(p, q, [&](const particles& s, const runcount& c) {
-    blocks += c.blocks;
-    corrections += c.corrections;
-    out(statesnapshot(s, k++, blocks, corrections), s.time);
-  });
+  const runend end = simulate(
+      p, q,
+      [&](const particles& s, const runcount& c) {
+        blocks += c.blocks;
+        corrections += c.corrections;
+        out(stateheader(s, k++, blocks, corrections), s.time);
+        const auto n = static_cast<std::size_t>(s.n);
+        for (std::size_t from = 0; from < n; from += statechunk) {
+          out(statelines(s, from, std::min(n, from + statechunk)), s.time);
+        }
+        each(s);
+      },
+      stop);
+  if (end == runend::stopped) out(interruptedline(p.time), p.time);
+  return end;
+}
+
+// The same, on a record of their own, with nothing but the text.
+template <class Out>
+diagref tablerun(const runparams& q, char sep, Out&& out) {
+  particles p(static_cast<std::size_t>(q.stars));
+  diagref ref;
+  tablerun(
+      p, q, sep, out, [](const particles&) {}, ref);
+  return ref;
+}
+template <class Out>
+void staterun(const runparams& q, Out&& out) {
+  particles p(static_cast<std::size_t>(q.stars));
+  staterun(p, q, out, [](const particles&) {});
 }
 
 } // namespace cloudcollapse

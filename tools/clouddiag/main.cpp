@@ -1,18 +1,26 @@
 // clouddiag: energy, structure and full-precision state of a cloud-collapse run, computed in
-// memory from the same run cloudcollapse makes.
+// memory from the same run cloudcollapse makes, for any cloud the engine can run.
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "clouddiag/diagrun.hpp"
 #include "clouddiag/options.hpp"
 #include "clouddiag/progress.hpp"
+#include "clouddiag/salout.hpp"
+#include "integrator/team.hpp"
 #include "run/listread.hpp"
+#include "run/memory.hpp"
 
 namespace {
 
@@ -23,62 +31,129 @@ double seconds() {
   return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
 }
 
-// Thrown by the writer when standard output fails, to stop the run at once.
+// Thrown by the writers when an output fails, to stop the run at once.
 struct writefailure {
+  std::string what; // the output, for the message
   int err;
 };
 
-void reportwrite(int err) {
-  std::fprintf(stderr, "clouddiag: cannot write the output: %s\n", std::strerror(err));
+// Set by an interrupt or a termination request: the run stops after its current block. The
+// handler is reset by its first signal, so that a second one ends the process at once.
+std::atomic<bool> stopped{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+void onstop(int) {
+  stopped.store(true, std::memory_order_relaxed);
+}
+void catchstops() {
+  struct sigaction sa {};
+  sa.sa_handler = onstop;
+  sa.sa_flags = static_cast<int>(SA_RESETHAND);
+  ::sigemptyset(&sa.sa_mask);
+  for (const int sig : {SIGINT, SIGTERM}) {
+    struct sigaction old {};
+    ::sigaction(sig, nullptr, &old);
+    if (old.sa_handler == SIG_IGN) continue; // started in the background, say
+    ::sigaction(sig, &sa, nullptr);
+  }
+  // A file-size limit makes a write fail with EFBIG, reported like a full disk, instead of
+  // killing the process in silence.
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
+int usage(const std::string& error) {
+  std::fprintf(stderr, "clouddiag: %s\nTry 'clouddiag --help'.\n", error.c_str());
+  return 2;
+}
+
+int run(const diagoptions& o) {
+  const runparams& q = o.q;
+  // The record and the diagnostics' work space, against what this process may still allocate.
+  const std::uint64_t need = recordbytes(q.stars) + 80 * static_cast<std::uint64_t>(q.stars);
+  const std::uint64_t have = availablebytes();
+  if (have > 0 && need > have) {
+    std::fprintf(stderr,
+                 "clouddiag: a cloud of %d stars needs %s of memory; this process may have %s\n",
+                 q.stars, bytestext(need).c_str(), bytestext(have).c_str());
+    return 2;
+  }
+  setteamsize(o.threads > 0 ? o.threads : teamdefault());
+
+  salout sal;
+  if (!o.sal.empty() && !sal.open(o.sal)) {
+    std::fprintf(stderr, "clouddiag: cannot write %s: %s\n", o.sal.c_str(), std::strerror(errno));
+    return 1;
+  }
+  particles p(static_cast<std::size_t>(q.stars));
+
+  progress pr;
+  pr.out = ::isatty(2) ? stderr : nullptr;
+  pr.tfinal = q.tfinal;
+  pr.started = seconds();
+  const auto out = [&](std::string_view text, double time) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+      throw writefailure{"the output", errno};
+    }
+    progressupdate(pr, time, seconds());
+  };
+  const auto each = [&](const particles& s) {
+    if (!o.sal.empty() && !sal.write(s)) throw writefailure{o.sal, errno};
+  };
+  const stoprequest stop = [] { return stopped.load(std::memory_order_relaxed); };
+  runend end = runend::finished;
+  try {
+    if (o.state) {
+      end = staterun(p, q, out, each, stop);
+    } else {
+      diagref ref;
+      end = tablerun(p, q, o.csv ? ',' : '\t', out, each, ref, stop);
+    }
+    if (std::fflush(stdout) != 0) throw writefailure{"the output", errno};
+    if (!sal.close()) throw writefailure{o.sal, errno};
+  } catch (const writefailure& w) {
+    progressdone(pr);
+    std::fprintf(stderr, "clouddiag: cannot write %s: %s\n", w.what.c_str(), std::strerror(w.err));
+    return 1;
+  }
+  progressdone(pr);
+  if (end == runend::stopped) {
+    std::fprintf(stderr, "clouddiag: interrupted at time %.17g\n", p.time);
+    return 1;
+  }
+  return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
-  diagoptions o;
-  std::string error;
-  if (!parsediag(args, o, error)) {
-    std::fprintf(stderr, "clouddiag: %s\nTry 'clouddiag --help'.\n", error.c_str());
-    return 2;
-  }
-  if (o.help) {
-    std::fputs(diagusage, stdout);
-    if (std::fflush(stdout) == 0) return 0;
-    reportwrite(errno);
-    return 1;
-  }
-  if (!o.given) {
-    if (::isatty(0)) {
-      std::fputs("clouddiag: radius, final time, maximum speed and seed, one a line:\n", stderr);
-    }
-    // A fault here ends the process with the console reader's own report.
-    readreal(o.q.radius);
-    readreal(o.q.tfinal);
-    readreal(o.q.vmax);
-    readint(o.q.seed);
-  }
-
-  progress pr;
-  pr.out = ::isatty(2) ? stderr : nullptr;
-  pr.tfinal = o.q.tfinal;
-  pr.started = seconds();
-  const auto out = [&](std::string_view text, double time) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) throw writefailure{errno};
-    progressupdate(pr, time, seconds());
-  };
   try {
-    if (o.state) {
-      staterun(o.q, out);
-    } else {
-      tablerun(o.q, o.csv ? ',' : '\t', out);
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    diagoptions o;
+    std::string error;
+    if (!parsediag(args, o, error)) return usage(error);
+    if (o.help) {
+      std::fputs(diagusage, stdout);
+      if (std::fflush(stdout) == 0) return 0;
+      std::fprintf(stderr, "clouddiag: cannot write the output: %s\n", std::strerror(errno));
+      return 1;
     }
-    if (std::fflush(stdout) != 0) throw writefailure{errno};
-  } catch (const writefailure& w) {
-    progressdone(pr);
-    reportwrite(w.err);
+    if (!o.given) {
+      if (::isatty(0)) {
+        std::fputs("clouddiag: radius, final time, maximum speed and seed, one a line:\n", stderr);
+      }
+      // A fault here ends the process with the console reader's own report.
+      readreal(o.q.radius);
+      readreal(o.q.tfinal);
+      readreal(o.q.vmax);
+      readint(o.q.seed);
+    }
+    if (!checkrun(o, error)) return usage(error);
+    catchstops();
+    return run(o);
+  } catch (const std::bad_alloc&) {
+    std::fputs("clouddiag: out of memory\n", stderr);
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "clouddiag: %s\n", e.what());
     return 1;
   }
-  progressdone(pr);
-  return 0;
 }

@@ -1,5 +1,9 @@
 #include "clouddiag/options.hpp"
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "run/listread.hpp"
@@ -7,39 +11,174 @@
 namespace cloudcollapse {
 
 const char* const diagusage =
-    "Usage: clouddiag [--csv | --state] [RADIUS TFINAL VMAX SEED]\n"
+    "Usage: clouddiag [OPTION]... [RADIUS TFINAL VMAX SEED]\n"
     "Runs the cloud collapse that cloudcollapse runs for the same four values, in memory, and\n"
     "writes diagnostics of every snapshot on standard output. Without the values it reads them\n"
-    "from standard input, as cloudcollapse does, so the same answers file feeds both.\n"
+    "from standard input, as cloudcollapse does, so the same answers file feeds both. With the\n"
+    "defaults the run is cloudcollapse's, bit for bit.\n"
     "\n"
-    "  (default)  a tab-separated table, one row per snapshot: time, K, W, E, dE/E, 2K/|W|,\n"
-    "             Lagrangian radii r10 r30 r50 r70 r90, centre-of-mass offset and speed,\n"
-    "             dL/L, blocks and star steps since the previous row, smallest and largest\n"
-    "             step; then a line with the largest |dE/E| of the run\n"
-    "  --csv      the same table with commas\n"
-    "  --state    the full-precision state of every star at every snapshot\n"
-    "  --help     this text\n"
+    "Output:\n"
+    "  (default)        a tab-separated table after a line with the cloud's free-fall time:\n"
+    "                   one row per snapshot with time, K, W, E, dE/E, 2K/|W|, Lagrangian radii\n"
+    "                   r10 r30 r50 r70 r90, centre-of-mass offset and speed, dL/L, blocks and\n"
+    "                   star steps since the previous row, smallest and largest step, the bound\n"
+    "                   mass fraction and the kinetic energy of the unbound stars; then lines\n"
+    "                   with the largest |dE/E|, the smallest half-mass radius and the final\n"
+    "                   bound fraction of the run\n"
+    "  --csv            the same table with commas\n"
+    "  --state          the full-precision state of every star at every snapshot\n"
+    "  --sal FILE       also write the snapshot file, cloudcollapse's 75-character records, N\n"
+    "                   lines per snapshot, to FILE\n"
     "\n"
-    "Exit status: 0 done, 1 the output could not be written, 2 wrong arguments.\n";
+    "The cloud and the integrator (defaults: cloudcollapse's constants):\n"
+    "  --stars N        number of stars, each of mass 1/N in single precision (100)\n"
+    "  --softening EPS  softening length; eps2 = EPS*EPS (eps2 0.05000000074505806)\n"
+    "  --accuracy ETA   accuracy of the step criterion (0.019999999552965164)\n"
+    "  --interval DT    simulated time between two snapshots (0.25)\n"
+    "  --smax S         largest step, a power of two (64)\n"
+    "  --virial Q       scale the velocities drawn from VMAX by one factor so that 2K/|W| = Q\n"
+    "                   at the start (W softened); 0 is a cold start, every star at rest\n"
+    "  --threads T      threads to use (every CPU this process may run on); the results are\n"
+    "                   the same, bit for bit, for every T\n"
+    "  --help           this text\n"
+    "\n"
+    "An interrupt or termination request ends the run after the last whole row, with the\n"
+    "summary of the rows written and a line saying when the run was stopped.\n"
+    "\n"
+    "Exit status: 0 done, 1 the output could not be written or the run was interrupted,\n"
+    "2 wrong arguments (also a cloud too large for this machine's memory).\n";
 
 namespace {
+
 const char* const valuenames[] = {"RADIUS", "TFINAL", "VMAX", "SEED"};
+
+// A whole word as a double or an integer, nothing left over.
+bool wholereal(std::string_view text, double& v) {
+  const char* end = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), end, v);
+  return r.ec == std::errc() && r.ptr == end;
+}
+bool wholeint(std::string_view text, std::int64_t& v) {
+  const char* end = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), end, v);
+  return r.ec == std::errc() && r.ptr == end;
+}
+
+bool poweroftwo(double x) {
+  int e = 0;
+  return std::isfinite(x) && x > 0 && std::frexp(x, &e) == 0.5;
+}
+
+// The options that take a value: their names, and how each checks and stores it.
+struct valued {
+  const char* name;
+  const char* rule; // what the value must be, for the message
+  bool (*set)(std::string_view, diagoptions&);
+};
+
+const valued valuedoptions[] = {
+    {"--stars", "a whole number from 1 to 2147483647",
+     [](std::string_view t, diagoptions& o) {
+       std::int64_t v = 0;
+       if (!wholeint(t, v) || v < 1 || v > std::numeric_limits<std::int32_t>::max()) return false;
+       o.q.stars = static_cast<std::int32_t>(v);
+       return true;
+     }},
+    {"--softening", "a finite number, 0 or more",
+     [](std::string_view t, diagoptions& o) {
+       double v = 0;
+       if (!wholereal(t, v) || !std::isfinite(v) || v < 0) return false;
+       o.q.eps2 = v * v;
+       return true;
+     }},
+    {"--accuracy", "a finite number above 0",
+     [](std::string_view t, diagoptions& o) {
+       double v = 0;
+       if (!wholereal(t, v) || !std::isfinite(v) || !(v > 0)) return false;
+       o.q.eta = v;
+       return true;
+     }},
+    {"--interval", "a finite number above 0",
+     [](std::string_view t, diagoptions& o) {
+       double v = 0;
+       if (!wholereal(t, v) || !std::isfinite(v) || !(v > 0)) return false;
+       o.q.interval = v;
+       return true;
+     }},
+    {"--smax", "a power of two (such as 64, 1 or 0.125)",
+     [](std::string_view t, diagoptions& o) {
+       double v = 0;
+       if (!wholereal(t, v) || !poweroftwo(v)) return false;
+       o.q.smax = v;
+       return true;
+     }},
+    {"--virial", "a finite number, 0 or more",
+     [](std::string_view t, diagoptions& o) {
+       double v = 0;
+       if (!wholereal(t, v) || !std::isfinite(v) || v < 0) return false;
+       o.q.virial = v;
+       return true;
+     }},
+    {"--threads", "a whole number from 1 to 4096",
+     [](std::string_view t, diagoptions& o) {
+       std::int64_t v = 0;
+       if (!wholeint(t, v) || v < 1 || v > 4096) return false;
+       o.threads = static_cast<int>(v);
+       return true;
+     }},
+    {"--sal", "a file name",
+     [](std::string_view t, diagoptions& o) {
+       if (t.empty()) return false;
+       o.sal = std::string(t);
+       return true;
+     }},
+};
+
 } // namespace
 
 bool parsediag(std::span<const std::string_view> args, diagoptions& o, std::string& error) {
   std::vector<std::string_view> values;
-  for (const std::string_view a : args) {
-    if (a == "--help") {
+  for (std::size_t a = 0; a < args.size(); ++a) {
+    const std::string_view w = args[a];
+    if (w == "--help") {
       o.help = true;
-    } else if (a == "--csv") {
+      continue;
+    }
+    if (w == "--csv") {
       o.csv = true;
-    } else if (a == "--state") {
+      continue;
+    }
+    if (w == "--state") {
       o.state = true;
-    } else if (a.starts_with("--")) {
-      error = "unknown option " + std::string(a);
+      continue;
+    }
+    if (!w.starts_with("--")) {
+      values.push_back(w);
+      continue;
+    }
+    const std::size_t eq = w.find('=');
+    const std::string_view name = w.substr(0, eq);
+    const valued* opt = nullptr;
+    for (const valued& v : valuedoptions) {
+      if (name == v.name) opt = &v;
+    }
+    if (!opt) {
+      if (o.help) continue; // --help wins over anything else
+      error = "unknown option " + std::string(name);
       return false;
+    }
+    std::string_view value;
+    if (eq != std::string_view::npos) {
+      value = w.substr(eq + 1);
+    } else if (a + 1 < args.size()) {
+      value = args[++a];
     } else {
-      values.push_back(a);
+      error = std::string(name) + " needs a value: " + opt->rule;
+      return false;
+    }
+    if (!opt->set(value, o)) {
+      error = std::string(name) + " \"" + std::string(value) + "\": must be " + opt->rule;
+      return false;
     }
   }
   if (o.help) return true;
@@ -64,6 +203,20 @@ bool parsediag(std::span<const std::string_view> args, diagoptions& o, std::stri
     }
   }
   o.given = true;
+  return true;
+}
+
+bool checkrun(const diagoptions& o, std::string& error) {
+  if (o.q.virial && *o.q.virial > 0) {
+    if (o.q.vmax == 0) {
+      error = "--virial above 0 needs velocities to scale: VMAX must not be 0";
+      return false;
+    }
+    if (o.q.stars < 2) {
+      error = "--virial above 0 needs at least 2 stars, whose potential energy it balances";
+      return false;
+    }
+  }
   return true;
 }
 

@@ -1,6 +1,8 @@
-// clouddiag's command line: the options are exactly the words "--help", "--csv" and "--state";
-// every other word is one of the four values, read as the dialogue reads its answers (so "-1" is
-// a value). A word beginning with "--" is never a number and is refused as an unknown option.
+// clouddiag's command line. The option words are exact ("--csv", or "--stars N" and
+// "--stars=N" for an option with a value); every other word is one of the four values, read as
+// the dialogue reads its answers (so "-1" is a value). A word beginning with "--" is never a
+// number and is refused as an unknown option. An option's value must be a number as a whole, in
+// its range; the message names the option.
 #pragma once
 
 #include <span>
@@ -16,11 +18,18 @@ struct diagoptions {
   bool csv = false;   // commas between the table's fields instead of tabs
   bool state = false; // the full-precision state instead of the table
   bool given = false; // the four values came as arguments (otherwise: standard input)
+  int threads = 0;    // --threads; 0: the default, every CPU this process may use
+  std::string sal;    // --sal: the snapshot file to write, if any
   runparams q;
 };
 
 // Fills `o` from the arguments after the program's name. On a fault returns false with a message.
 bool parsediag(std::span<const std::string_view> args, diagoptions& o, std::string& error);
+
+// The checks that need the four values, which may come from standard input after the options:
+// a virial ratio above 0 needs velocities to scale and at least two stars. Returns false with a
+// message when the run cannot be made.
+bool checkrun(const diagoptions& o, std::string& error);
 
 extern const char* const diagusage; // the text of --help
 

@@ -1,10 +1,13 @@
 // One row of diagnostics per snapshot, with the errors of the conserved quantities measured
-// against the first snapshot of the run.
+// against the first snapshot of the run, and what the rows add up to.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "clouddiag/diagnostics.hpp"
+#include "clouddiag/synced.hpp"
 #include "run/driver.hpp"
 #include "run/particles.hpp"
 
@@ -25,19 +28,35 @@ struct diagrow {
   std::int64_t steps = 0;  // star steps (corrections) since the previous row
   double stepmin = 0;      // smallest and largest current step
   double stepmax = 0;
+  double bound = 0;    // mass fraction of the stars bound to the cloud
+  double kunbound = 0; // kinetic energy of the unbound stars (centre-of-mass frame)
 };
 
-// What the rows are measured against, and the largest energy error so far.
+// What the rows are measured against, and what the rows so far add up to.
 struct diagref {
   bool started = false;
   double energy0 = 0;
   double angmom0 = 0;   // |L| at the first row
   double worst = 0;     // largest |dE/E| seen; not a number once one was
   double worsttime = 0; // the time of that row
+  double rhalfmin = 0;  // smallest half-mass radius seen; not a number once one was
+  double rhalftime = 0; // the time of that row
+  double bound = 0;     // the bound fraction of the last row
+  double time = 0;      // the time of the last row
+};
+
+// The work space of the measurements, sized once for a run of n stars.
+struct diagwork {
+  diagwork() = default;
+  explicit diagwork(std::size_t n) : sync(n), phi(n) { shells.reserve(n); }
+  syncstate sync;
+  std::vector<double> phi; // the stars' softened potentials
+  shelllist shells;
 };
 
 // The row for a snapshot state and the work done since the previous one, from the synchronised
 // full-precision state. The first call fixes the references.
+diagrow measure(const particles& p, const runcount& c, diagref& ref, diagwork& w);
 diagrow measure(const particles& p, const runcount& c, diagref& ref);
 
 } // namespace cloudcollapse

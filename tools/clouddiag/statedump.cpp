@@ -13,14 +13,24 @@ std::string statepreamble(const runparams& q) {
   appendshortest(s, q.tfinal);
   s += " maximum speed ";
   appendshortest(s, q.vmax);
-  s += " seed " + std::to_string(q.seed) + "\n";
-  s += "# columns: star x y z vx vy vz step t0 x0 y0 z0 vx0 vy0 vz0 fhalfx fhalfy fhalfz fdot6x "
+  s += " seed " + std::to_string(q.seed) + "\n# stars " + std::to_string(q.stars) + " eps2 ";
+  appendshortest(s, q.eps2);
+  s += " eta ";
+  appendshortest(s, q.eta);
+  s += " interval ";
+  appendshortest(s, q.interval);
+  s += " smax ";
+  appendshortest(s, q.smax);
+  if (q.virial) {
+    s += " virial ";
+    appendshortest(s, *q.virial);
+  }
+  s += "\n# columns: star x y z vx vy vz step t0 x0 y0 z0 vx0 vy0 vz0 fhalfx fhalfy fhalfz fdot6x "
        "fdot6y fdot6z f2dotx f2doty f2dotz f3dotx f3doty f3dotz\n";
   return s;
 }
 
-std::string statesnapshot(const particles& p, int k, std::int64_t blocks,
-                          std::int64_t corrections) {
+std::string stateheader(const particles& p, int k, std::int64_t blocks, std::int64_t corrections) {
   std::string s = "# snapshot " + std::to_string(k) + " time ";
   appendshortest(s, p.time);
   s += " tnext ";
@@ -28,6 +38,11 @@ std::string statesnapshot(const particles& p, int k, std::int64_t blocks,
   s += " tmin ";
   appendshortest(s, p.tmin);
   s += " blocks " + std::to_string(blocks) + " corrections " + std::to_string(corrections) + "\n";
+  return s;
+}
+
+std::string statelines(const particles& p, std::size_t from, std::size_t to) {
+  std::string s;
   const auto put = [&](double x) {
     s += ' ';
     appendshortest(s, x);
@@ -35,7 +50,7 @@ std::string statesnapshot(const particles& p, int k, std::int64_t blocks,
   const auto putv = [&](const vec3& v) {
     for (double x : v) put(x);
   };
-  for (std::size_t i = 0; i < static_cast<std::size_t>(p.n); ++i) {
+  for (std::size_t i = from; i < to; ++i) {
     s += std::to_string(i + 1);
     putv(p.pos[i]);
     putv(p.vel[i]);
@@ -50,6 +65,11 @@ std::string statesnapshot(const particles& p, int k, std::int64_t blocks,
     s += '\n';
   }
   return s;
+}
+
+std::string statesnapshot(const particles& p, int k, std::int64_t blocks,
+                          std::int64_t corrections) {
+  return stateheader(p, k, blocks, corrections) + statelines(p, 0, static_cast<std::size_t>(p.n));
 }
 
 } // namespace cloudcollapse

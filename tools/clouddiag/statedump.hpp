@@ -8,6 +8,7 @@
 // separated by single blanks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,11 @@ namespace cloudcollapse {
 // The comment lines that open the export: the run's values and the column names.
 std::string statepreamble(const runparams& q);
 
+// The header line of snapshot k, and the lines of stars [from, to).
+std::string stateheader(const particles& p, int k, std::int64_t blocks, std::int64_t corrections);
+std::string statelines(const particles& p, std::size_t from, std::size_t to);
+
+// Both for the whole snapshot.
 std::string statesnapshot(const particles& p, int k, std::int64_t blocks, std::int64_t corrections);
 
 } // namespace cloudcollapse

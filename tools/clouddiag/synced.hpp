@@ -7,18 +7,23 @@
 // the last block, and the predictions only for the stars whose step has not ended yet.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <span>
+#include <vector>
 
 #include "run/particles.hpp"
 
 namespace cloudcollapse {
 
 struct syncstate {
+  syncstate() = default;
+  // Room for n stars, allocated once for a run.
+  explicit syncstate(std::size_t stars) : pos(stars), vel(stars), mass(stars) {}
+
   int n = 0;
-  std::array<vec3, nmax> pos{};
-  std::array<vec3, nmax> vel{};
-  std::array<double, nmax> mass{};
+  std::vector<vec3> pos;
+  std::vector<vec3> vel;
+  std::vector<double> mass;
 
   std::span<const vec3> positions() const { return {pos.data(), static_cast<std::size_t>(n)}; }
   std::span<const vec3> velocities() const { return {vel.data(), static_cast<std::size_t>(n)}; }
@@ -26,7 +31,9 @@ struct syncstate {
 };
 
 // Star i contributes pos0[i], vel0[i] when t0[i] equals `time` (exact: all these times are sums
-// of powers of two), otherwise its prediction pos[i], vel[i].
+// of powers of two), otherwise its prediction pos[i], vel[i]. `s` keeps its room when it has
+// enough for p.n stars.
+void synchronise(const particles& p, syncstate& s);
 syncstate synchronise(const particles& p);
 
 } // namespace cloudcollapse

@@ -1,6 +1,9 @@
 #include "clouddiag/table.hpp"
 
+#include <cmath>
 #include <cstdio>
+
+#include "init/cloud.hpp"
 
 #include "clouddiag/numtext.hpp"
 
@@ -8,10 +11,18 @@ namespace cloudcollapse {
 
 namespace {
 const char* const columns[] = {
-    "time", "K",   "W",        "E",       "dE/E", "2K/|W|", "r10",   "r30",     "r50",
-    "r70",  "r90", "cmoffset", "cmspeed", "dL/L", "blocks", "steps", "stepmin", "stepmax",
+    "time",   "K",     "W",       "E",       "dE/E",     "2K/|W|",   "r10",
+    "r30",    "r50",   "r70",     "r90",     "cmoffset", "cmspeed",  "dL/L",
+    "blocks", "steps", "stepmin", "stepmax", "bound",    "Kunbound",
 };
 } // namespace
+
+std::string freefallline(const runparams& q) {
+  const double r = std::fabs(q.radius);
+  const double m = starmassof(q.stars) * q.stars;
+  return "# free-fall time " + shortest(freefalltime(r, m)) + " = pi/2 sqrt(R^3/2GM) for R " +
+         shortest(r) + " and M " + shortest(m) + "\n";
+}
 
 std::string tableheader(char sep) {
   std::string s;
@@ -47,14 +58,23 @@ std::string tablerow(const diagrow& r, char sep) {
   count(r.steps);
   real(r.stepmin);
   real(r.stepmax);
+  real(r.bound);
+  real(r.kunbound);
   s += '\n';
   return s;
 }
 
-std::string summaryline(const diagref& ref) {
+std::string summarylines(const diagref& ref) {
   char worst[32];
   std::snprintf(worst, sizeof worst, "%.6e", ref.worst);
-  return "# largest |dE/E| " + std::string(worst) + " at time " + shortest(ref.worsttime) + "\n";
+  return "# largest |dE/E| " + std::string(worst) + " at time " + shortest(ref.worsttime) +
+         "\n# smallest half-mass radius " + shortest(ref.rhalfmin) + " at time " +
+         shortest(ref.rhalftime) + "\n# final bound fraction " + shortest(ref.bound) + " at time " +
+         shortest(ref.time) + "\n";
+}
+
+std::string interruptedline(double time) {
+  return "# interrupted at time " + shortest(time) + "\n";
 }
 
 } // namespace cloudcollapse

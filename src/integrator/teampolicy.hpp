@@ -1,0 +1,24 @@
+// How many threads a piece of work is worth: the rule both teams share.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+
+namespace cloudcollapse {
+
+// What each further thread of a team costs at a fork and the join after it, in pair terms (see
+// bench/README.md: a team's fork and join costs about this much per thread on the machines
+// measured, while a pair term costs about 2 ns).
+inline constexpr double joincost = 500.0;
+
+// Work w split over t threads takes about w/t + joincost t, least at t = sqrt(w / joincost):
+// work below 4 joincost stays on one thread, where a second thread would save less than it costs.
+inline int threadsfor(double work, std::size_t parts, int team) {
+  if (team <= 1 || parts <= 1 || !(work > 0)) return 1;
+  const double best = std::floor(std::sqrt(work / joincost));
+  double t = best < static_cast<double>(team) ? best : static_cast<double>(team);
+  if (t > static_cast<double>(parts)) t = static_cast<double>(parts);
+  return t < 2 ? 1 : static_cast<int>(t);
+}
+
+} // namespace cloudcollapse

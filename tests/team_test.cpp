@@ -1,0 +1,104 @@
+// The team of threads: runs are the same bits on any number of threads, and the team's pieces
+// cover their work once.
+#include "integrator/team.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <vector>
+
+#include "integrator/teampolicy.hpp"
+#include "run/driver.hpp"
+#include "support/bits.hpp"
+
+namespace cloudcollapse {
+namespace {
+
+// Sets the team's size for a scope.
+class onteam {
+public:
+  explicit onteam(int threads) : before(teamsize()) { setteamsize(threads); }
+  ~onteam() { setteamsize(before); }
+  onteam(const onteam&) = delete;
+  onteam& operator=(const onteam&) = delete;
+
+private:
+  int before;
+};
+
+TEST(Team, PartsCoverEveryItemOnceInOrder) {
+  for (std::size_t count : {0u, 1u, 3u, 4u, 5u, 17u, 100u, 1001u}) {
+    for (int parts : {1, 2, 3, 7, 16}) {
+      std::size_t next = 0;
+      for (int k = 0; k < parts; ++k) {
+        const range r = partof(count, 4, k, parts);
+        EXPECT_EQ(r.from, next) << count << " " << parts;
+        EXPECT_LE(r.from, r.to);
+        if (r.to < count) {
+          EXPECT_EQ(r.to % 4, 0u) << "cut at a whole group";
+        }
+        next = r.to;
+      }
+      EXPECT_EQ(next, count) << count << " " << parts;
+    }
+  }
+}
+
+TEST(Team, ChunksAreHandedOutOnce) {
+  const onteam team(4);
+  std::vector<std::atomic<int>> seen(1003);
+  teamchunks(4, seen.size(), 8, [&](int, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) seen[i].fetch_add(1);
+  });
+  for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i].load(), 1) << i;
+}
+
+TEST(Team, WorkTooSmallStaysOnOneThread) {
+  EXPECT_EQ(threadsfor(100 * joincost, 1, 16), 1) << "one part cannot be shared";
+  EXPECT_EQ(threadsfor(3 * joincost, 100, 16), 1) << "below 4 join costs a thread saves nothing";
+  EXPECT_EQ(threadsfor(4 * joincost, 100, 16), 2);
+  EXPECT_EQ(threadsfor(1e12, 100, 16), 16) << "never more than the team";
+  EXPECT_EQ(threadsfor(1e12, 5, 16), 5) << "never more than the parts";
+  EXPECT_EQ(threadsfor(1e12, 100, 1), 1);
+}
+
+// Whole runs of clouds of several sizes on 1, 2, 3, 7 and every thread: the same state, bit for
+// bit, at every snapshot.
+TEST(Team, RunsAreTheSameOnAnyNumberOfThreads) {
+  if (!teamthreaded()) GTEST_SKIP() << "built without threads";
+  struct cas {
+    std::int32_t stars;
+    double tfinal;
+  };
+  const cas cases[] = {{1, 2}, {2, 2}, {5, 2}, {1000, 0.25}, {3001, 0.0}};
+  std::vector<int> counts = {2, 3, 7, teamdefault()};
+  for (const cas& c : cases) {
+    runparams q;
+    q.radius = 1;
+    q.tfinal = c.tfinal;
+    q.vmax = 0.1;
+    q.seed = 12345;
+    q.stars = c.stars;
+    const auto states = [&](int threads) {
+      const onteam team(threads);
+      std::vector<particles> snaps;
+      particles p(static_cast<std::size_t>(c.stars));
+      simulate(p, q, [&](const particles& s, const runcount&) { snaps.push_back(s); });
+      return snaps;
+    };
+    const std::vector<particles> one = states(1);
+    ASSERT_GE(one.size(), 2u);
+    for (const int threads : counts) {
+      const std::vector<particles> many = states(threads);
+      ASSERT_EQ(many.size(), one.size()) << c.stars << " stars, " << threads << " threads";
+      for (std::size_t k = 0; k < one.size(); ++k) {
+        EXPECT_EQ(bits::differences(one[k], many[k]), "")
+            << c.stars << " stars, " << threads << " threads, snapshot " << k;
+      }
+    }
+  }
+}
+
+} // namespace
+} // namespace cloudcollapse
