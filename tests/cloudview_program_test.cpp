@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/process.hpp"
+#include "support/salgen.hpp"
 #include "support/scenes.hpp"
 
 namespace cloudcollapse {
@@ -17,6 +18,23 @@ const std::string program = CLOUDVIEW_EXE;
 
 std::string example() {
   return scenes::readfile(scenes::datapath("example-run.sal"));
+}
+
+// Writes the made-up file of `scene` at `path` one snapshot at a time.
+void writescene(const std::string& path, const salgen::scene& scene) {
+  std::ofstream out(path);
+  std::string text;
+  for (std::size_t k = 0; k < scene.snaps; ++k) {
+    text.clear();
+    salgen::snapshot(scene, k, text);
+    out << text;
+  }
+}
+
+// The text of the page's caption.
+std::string caption(const std::string& page) {
+  const std::size_t at = page.find("<p id=\"caption\">");
+  return at == std::string::npos ? "" : page.substr(at + 16, page.find("</p>", at) - at - 16);
 }
 
 TEST(CloudviewProgram, WritesThePageBesideTheRun) {
@@ -93,6 +111,94 @@ TEST(CloudviewProgram, WhereThePageGoes) {
       << "evol.sal, two links, the folder and the FIFO: nothing else appeared";
 }
 
+// Memory follows what the page shows, not the file: the file is read as a stream, the steps
+// fall into a bounded number of classes however many values they take, the page keeps within
+// its budget by evenly spaced snapshots, and of a big cloud a sample is drawn.
+TEST(CloudviewProgram, BigFilesInBoundedMemory) {
+  struct cas {
+    const char* name;
+    salgen::scene scene;
+    std::vector<std::string> args;
+    std::size_t budget; // bytes the page may have
+    const char* said;   // in the caption
+  };
+  const cas cases[] = {
+      {"steps",
+       {200, 1000, 0.25, 0, true},
+       {},
+       30000000,
+       "200 stars of mass 0.005, 1,000 snapshots from time 0.000 to 249.750"},
+      {"long",
+       {50, 40000, 0.25, 0},
+       {"--budget", "3"},
+       3000000,
+       "50 stars of mass 0.020, 40,000 snapshots from time 0.000 to 9999.750; shown: 1,251 of "
+       "them, every 32nd and the last, which keeps the page within 3 MB"},
+      {"cloud",
+       {50000, 8, 0.25, 0},
+       {},
+       30000000,
+       "50,000 stars of equal mass (written as 0.000), 8 snapshots from time 0.000 to 1.750; "
+       "drawn: 10,000 of the 50,000 stars, spread evenly over the file&#39;s order; the radii "
+       "and the step counts are of all stars"},
+  };
+  for (const cas& c : cases) {
+    process::scratchdir dir;
+    writescene(dir.file("evol.sal"), c.scene);
+    const auto size = std::filesystem::file_size(dir.file("evol.sal"));
+    process::options how;
+    how.args = c.args;
+    how.memorylimit = 1000; // megabytes: a reader that holds the file or squares the steps ends
+    const auto r = process::run(program, dir.path(), "", how);
+    ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err, "") << c.name;
+    const std::string page = scenes::readfile(dir.file("evol.html"));
+    EXPECT_LE(page.size(), c.budget) << c.name;
+    EXPECT_EQ(caption(page), "evol.sal: " + std::string(c.said)) << c.name;
+    // The sanitizer's own memory comes on top of the page, twice over (its data and its text).
+    EXPECT_LT(static_cast<std::size_t>(r.maxrss) * 1024, 3 * c.budget + 100000000)
+        << c.name << ": " << size << " bytes of file";
+    if (c.scene.oddsteps) {
+      EXPECT_NE(page.find("\"classes\":[\"other\"],\"other\":true"), std::string::npos)
+          << "steps of no power of two: one class";
+    }
+  }
+}
+
+// Memory running out is a message, not an abort (where the address space can be limited: the
+// address sanitizer needs a vast one, and ends a program that runs out on its own terms).
+TEST(CloudviewProgram, OutOfMemoryIsAMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "under the address sanitizer; the message itself is tested in Guard";
+#endif
+  process::scratchdir dir;
+  writescene(dir.file("evol.sal"), {50000, 8, 0.25, 0});
+  std::ofstream(dir.file("evol.html")) << "the page of an earlier run";
+  process::options how;
+  how.memorylimit = 40;
+  const auto r = process::run(program, dir.path(), "", how);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "cloudview: out of memory; nothing written\n");
+  EXPECT_EQ(scenes::readfile(dir.file("evol.html")), "the page of an earlier run");
+}
+
+// Snapshots closer together than the time field shows: the count given with --stars tells them
+// apart; without it the masses show that the first time holds several.
+TEST(CloudviewProgram, TheStarCountGiven) {
+  process::scratchdir dir;
+  writescene(dir.file("close.sal"), {10, 4, 0.0001, 0});
+  const auto without = process::runwith(program, {"close.sal"}, dir.path());
+  EXPECT_EQ(without.status, 1);
+  EXPECT_EQ(without.err, "cloudview: close.sal:1: the 40 lines at time 0.000 hold a mass of "
+                         "4.000 where a whole cloud holds 1: snapshots closer together than the "
+                         "time field shows; give the star count with --stars (the masses fit "
+                         "--stars 10); nothing written\n");
+  const auto with = process::runwith(program, {"--stars", "10", "close.sal"}, dir.path());
+  EXPECT_EQ(with.status, 0) << with.err;
+  EXPECT_EQ(caption(scenes::readfile(dir.file("evol.html"))),
+            "close.sal: 10 stars of mass 0.100, 4 snapshots from time 0.000 to 0.000");
+}
+
 TEST(CloudviewProgram, NothingIsWrittenForABadFile) {
   struct cas {
     std::string file; // written as "bad.sal" unless empty
@@ -114,6 +220,11 @@ TEST(CloudviewProgram, NothingIsWrittenForABadFile) {
        1,
        "cloudview: bad.sal:301: time 0.250 goes back from the time of line 201; nothing "
        "written\n"},
+      {"",
+       {"/dev/zero"},
+       1,
+       "cloudview: /dev/zero:1: not a snapshot record: more than 1024 characters where a record "
+       "has 75; nothing written\n"},
       {example(),
        {"-o", "bad.sal", "bad.sal"},
        1,

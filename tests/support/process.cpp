@@ -79,10 +79,12 @@ pid_t spawn(const std::string& program, const std::string& dir, int in, const op
     }
     if (how.memorylimit >= 0) {
 #if defined(__SANITIZE_ADDRESS__)
-      // The sanitizer reserves a vast address space for itself, but watches the resident size.
+      // The sanitizer reserves a vast address space for itself, but watches the resident size;
+      // its quarantine of freed memory (256 MB) is kept small, or it would count as held.
       const char* asan = std::getenv("ASAN_OPTIONS");
-      const std::string opts = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
-                               "hard_rss_limit_mb=" + std::to_string(how.memorylimit);
+      const std::string opts =
+          std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
+          "quarantine_size_mb=16:hard_rss_limit_mb=" + std::to_string(how.memorylimit);
       ::setenv("ASAN_OPTIONS", opts.c_str(), 1);
 #else
       const auto bytes = static_cast<rlim_t>(how.memorylimit) << 20;

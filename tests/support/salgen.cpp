@@ -36,7 +36,9 @@ void snapshot(const scene& s, std::size_t k, std::string& out) {
     double x, y, z;
     place(i, x, y, z);
     const double r = std::sqrt(x * x + y * y + z * z) * scale;
-    const double step = std::ldexp(1.0, -9 + static_cast<int>(std::floor(6 * r)));
+    const double step = s.oddsteps
+                            ? 1e-6 * static_cast<double>(1100000 + (k * s.stars + i) % 800000)
+                            : std::ldexp(1.0, -9 + static_cast<int>(std::floor(6 * r)));
     char line[linebytes];
     char* p = fmtf(line, t, 8, 3);
     p = fmtf(p, mass, 8, 3);

@@ -5,12 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cloudview/guard.hpp"
 #include "cloudview/options.hpp"
 #include "cloudview/outfile.hpp"
 #include "cloudview/page.hpp"
@@ -83,14 +82,5 @@ int view(const std::vector<std::string_view>& args) {
 } // namespace
 
 int main(int argc, char** argv) {
-  // No exception ends the program without a word: memory running out is reported like any
-  // other fault, and the page is then not written (a half-made page is removed).
-  try {
-    return view(std::vector<std::string_view>(argv + 1, argv + argc));
-  } catch (const std::bad_alloc&) {
-    std::fputs("cloudview: out of memory; nothing written\n", stderr);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "cloudview: %s; nothing written\n", e.what());
-  }
-  return 1;
+  return guarded([&] { return view(std::vector<std::string_view>(argv + 1, argv + argc)); });
 }

@@ -231,7 +231,13 @@ std::string rundata(const viewrun& r) {
 
 std::string caption(const viewrun& r) {
   std::string c = r.name + ": " + grouped(r.stars) + (r.stars == 1 ? " star" : " stars");
-  c += r.equalmass ? " of mass " + fixed3(r.mass) : ", total mass " + fixed3(r.totalmass);
+  // Below a two-thousandth the field writes a star's mass as 0.000.
+  if (r.equalmass) {
+    c += fixed3(r.mass) == "0.000" ? " of equal mass (written as 0.000)"
+                                   : " of mass " + fixed3(r.mass);
+  } else {
+    c += ", total mass " + fixed3(r.totalmass);
+  }
   const double first = r.frames.front().time, last = r.frames.back().time;
   c += ", " + grouped(r.snapshots) +
        (r.snapshots == 1 ? " snapshot at time " : " snapshots from time ") + fixed3(first);
