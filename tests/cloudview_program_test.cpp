@@ -49,17 +49,37 @@ TEST(CloudviewProgram, WritesThePageBesideTheRun) {
   EXPECT_NE(page.find("26 snapshots"), std::string::npos);
 }
 
+// A file that ends inside a snapshot is shown up to its last whole one, or, cut inside its
+// first, as the stars it has; either way with a notice on standard error and on the page.
 TEST(CloudviewProgram, AnInterruptedRunIsShownWithANotice) {
-  process::scratchdir dir;
-  std::ofstream(dir.file("cut.sal")) << example().substr(0, 7600 * 3 + 76 * 40 + 20);
-  const auto r = process::runwith(program, {"-o", "cut.html", "cut.sal"}, dir.path());
-  EXPECT_EQ(r.status, 0);
-  const char* notice = "cut.sal: it ends inside the snapshot of line 301 (40 of 100 lines); "
-                       "shown up to time 0.500";
-  EXPECT_EQ(r.err, "cloudview: " + std::string(notice) + "\n");
-  const std::string page = scenes::readfile(dir.file("cut.html"));
-  EXPECT_NE(page.find(notice), std::string::npos);
-  EXPECT_NE(page.find("3 snapshots from time 0.000 to 0.500"), std::string::npos);
+  struct cas {
+    std::size_t bytes; // of the example run kept
+    const char* notice;
+    const char* caption;
+  };
+  const cas cases[] = {
+      {7600 * 3 + 76 * 40 + 20,
+       "cut.sal: it ends inside the snapshot of line 301 (40 of 100 lines); shown up to time 0.500",
+       "cut.sal: 100 stars of mass 0.010, 3 snapshots from time 0.000 to 0.500"},
+      {76 * 40 + 20,
+       "cut.sal: it ends inside its first snapshot (line 41 is cut short); its 40 whole lines "
+       "are shown",
+       "cut.sal: 40 stars of mass 0.010, 1 snapshot at time 0.000"},
+      {76 * 60,
+       "cut.sal: it ends inside its first snapshot (its 60 lines hold a mass of 0.600 where a "
+       "whole cloud holds 1); its 60 whole lines are shown",
+       "cut.sal: 60 stars of mass 0.010, 1 snapshot at time 0.000"},
+  };
+  for (const cas& c : cases) {
+    process::scratchdir dir;
+    std::ofstream(dir.file("cut.sal")) << example().substr(0, c.bytes);
+    const auto r = process::runwith(program, {"-o", "cut.html", "cut.sal"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "cloudview: " + std::string(c.notice) + "\n");
+    const std::string page = scenes::readfile(dir.file("cut.html"));
+    EXPECT_NE(page.find(c.notice), std::string::npos) << c.notice;
+    EXPECT_EQ(caption(page), c.caption);
+  }
 }
 
 // The page goes to standard output with "-o -", through a link to the link's file, and never in
@@ -172,14 +192,14 @@ TEST(CloudviewProgram, OutOfMemoryIsAMessage) {
   GTEST_SKIP() << "under the address sanitizer; the message itself is tested in Guard";
 #endif
   process::scratchdir dir;
-  writescene(dir.file("evol.sal"), {50000, 8, 0.25, 0});
+  writescene(dir.file("evol.sal"), {1000000, 2, 0.25, 0}); // a snapshot alone needs 100 MB
   std::ofstream(dir.file("evol.html")) << "the page of an earlier run";
   process::options how;
-  how.memorylimit = 40;
+  how.memorylimit = 60;
   const auto r = process::run(program, dir.path(), "", how);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "cloudview: out of memory; nothing written\n");
-  EXPECT_EQ(scenes::readfile(dir.file("evol.html")), "the page of an earlier run");
+  EXPECT_TRUE(scenes::readfile(dir.file("evol.html")) == "the page of an earlier run");
 }
 
 // Snapshots closer together than the time field shows: the count given with --stars tells them

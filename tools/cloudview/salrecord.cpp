@@ -93,6 +93,8 @@ bool readrecord(std::string_view line, salrecord& r, std::string& why) {
   r.timetext = text[0];
   r.mass = v[1];
   r.pos = {v[2], v[3], v[4]};
+  r.vel = {v[5], v[6], v[7]};
+  r.steplength = v[8];
   r.step = classifystep(text[8]);
   return true;
 }

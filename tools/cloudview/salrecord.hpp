@@ -24,10 +24,14 @@ struct salrecord {
   bool timetoowide = false;   // a time field of asterisks (a time of 10000 or more)
   double mass = 0;            // not a number for asterisks
   vec3 pos{};                 // the same
+  vec3 vel{};                 // the same
+  double steplength = 0;      // the same
   stepclass step = stepother; // the step field's class
 };
 
-// Reads `line` (without its line feed) into `r`. On a fault returns false with the reason.
+// Reads `line` (without its line feed) into `r`: every value the double nearest to the field's
+// decimal. On a fault returns false with the reason ("not a snapshot record: column 17 is not
+// blank"), `r` then partly filled.
 bool readrecord(std::string_view line, salrecord& r, std::string& why);
 
 // The time of a line's time field alone, for a line cut short: false when it holds none.
