@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace cloudcollapse {
 
-linesource::linesource(const reader& in, std::size_t longest, std::size_t measured)
-    : source(in), maxlength(longest), measurelength(std::max(measured, longest)),
+linesource::linesource(reader in, std::size_t longest, std::size_t measured)
+    : source(std::move(in)), maxlength(longest), measurelength(std::max(measured, longest)),
       buf(std::max<std::size_t>(1 << 16, 2 * (measurelength + 1))) {}
 
 bool linesource::more() {

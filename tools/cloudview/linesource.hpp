@@ -17,7 +17,7 @@ public:
 
   // Lines of up to `longest` characters are handed out; longer ones are measured up to
   // `measured` characters, for the message.
-  linesource(const reader& in, std::size_t longest, std::size_t measured);
+  linesource(reader in, std::size_t longest, std::size_t measured);
 
   enum result {
     line,    // `text` holds the next line, without its line feed (valid until the next call)
@@ -35,7 +35,7 @@ public:
 private:
   bool more(); // reads on; false at the end of the stream or on a fault
 
-  const reader& source;
+  reader source; // a copy: a temporary may be passed
   std::size_t maxlength, measurelength;
   std::vector<char> buf;
   std::size_t at = 0, filled = 0;
