@@ -10,7 +10,8 @@
 //                 latter holding 90 % of the mass (x, y, z, x, y, z, r)
 //   other         whether the last class is "other" (steps that are no power of two)
 //   stars, drawn  stars per snapshot, and how many of them pos and cls hold (an even sample)
-// The fragment picks the snapshot shown first (#frame=12) and runs the page's self-check
+// The fragment picks the snapshot shown first (#frame=12), the view (#follow=dense or mass) and
+// runs the page's self-check
 // (#selftest), which writes its verdict into the element #selftest.
 'use strict';
 (() => {
@@ -201,6 +202,20 @@
         g.arc(sx[i], sy[i], r, 0, 2 * Math.PI);
         g.fill();
       }
+    }
+
+    // Stars that drifted or escaped out of a fixed picture: say how to follow them.
+    let inside = 0;
+    for (const i of order) if (sx[i] >= 0 && sx[i] <= w && sy[i] >= 0 && sy[i] <= h) inside++;
+    if (state.follow === 'fixed' && order.length > 0 && 2 * inside < order.length) {
+      const text = `${order.length - inside} of ${order.length} stars are outside the picture: F follows the cloud`;
+      const width = g.measureText(text).width;
+      g.fillStyle = 'rgba(11, 16, 32, 0.9)'; // a plate under the words, over the axes
+      g.fillRect(w / 2 - width / 2 - 8, h - 62, width + 16, 22);
+      g.fillStyle = '#e8ecf4';
+      g.textAlign = 'center';
+      g.textBaseline = 'middle';
+      g.fillText(text, w / 2, h - 51);
     }
 
     // The scale: a round length near a fifth of the picture, at the depth of the centre.
@@ -440,6 +455,10 @@
     drawView();
   };
   follow.addEventListener('change', () => setFollow(follow.value));
+  if (['fixed', 'dense', 'mass'].includes(params.get('follow'))) {
+    state.follow = params.get('follow');
+    follow.value = state.follow;
+  }
   addEventListener('resize', drawAll);
   showSpeed();
   show(Number(params.get('frame') || 0));
