@@ -52,6 +52,12 @@ TEST(Page, SelfContained) {
   EXPECT_EQ(entry(page, "classes"),
             "\"classes\":[\"0.003906\",\"0.007812\",\"0.015625\",\"0.031250\",\"0.062500\","
             "\"0.125000\",\"0.250000\"],\"other\":false,");
+  // Each frame's centres to follow: the centre of mass, the densest part's, its 90 % radius.
+  const std::string follow = entry(page, "follow");
+  EXPECT_TRUE(follow.starts_with("\"follow\":[[")) << follow;
+  EXPECT_EQ(std::count(follow.begin(), follow.end(), '['), 27) << "26 frames";
+  EXPECT_EQ(std::count(follow.begin(), follow.end(), ','), 26 * 6 + 25 + 1)
+      << "7 values each, the frames apart, the entry's end";
 }
 
 TEST(Page, EmbeddedSourcesCannotEndTheirElements) {
