@@ -77,6 +77,21 @@ pid_t spawn(const std::string& program, const std::string& dir, int in, const op
       const rlimit lim{static_cast<rlim_t>(how.filelimit), static_cast<rlim_t>(how.filelimit)};
       ::setrlimit(RLIMIT_FSIZE, &lim);
     }
+    if (how.memorylimit >= 0) {
+#if defined(__SANITIZE_ADDRESS__)
+      // The sanitizer reserves a vast address space for itself, but watches the resident size;
+      // its quarantine of freed memory (256 MB) is kept small, or it would count as held.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      const std::string opts =
+          std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
+          "quarantine_size_mb=16:hard_rss_limit_mb=" + std::to_string(how.memorylimit);
+      ::setenv("ASAN_OPTIONS", opts.c_str(), 1);
+#else
+      const auto bytes = static_cast<rlim_t>(how.memorylimit) << 20;
+      const rlimit lim{bytes, bytes};
+      ::setrlimit(RLIMIT_AS, &lim);
+#endif
+    }
     if (how.user && !become(*how.user)) ::_exit(127);
     ::execvp(program.c_str(), argv.data());
     ::_exit(127);
@@ -137,10 +152,12 @@ std::string output(const std::string& dir) {
 
 outcome finish(pid_t pid, const std::string& dir) {
   int st = 0;
-  while (::waitpid(pid, &st, 0) < 0) {
+  rusage use{};
+  while (::wait4(pid, &st, 0, &use) < 0) {
     if (errno != EINTR) throw std::runtime_error("waitpid failed");
   }
   outcome r;
+  r.maxrss = use.ru_maxrss;
   if (WIFEXITED(st)) r.status = WEXITSTATUS(st);
   if (WIFSIGNALED(st)) r.signal = WTERMSIG(st);
   r.out = scenes::readfile(streamfile(dir, "stdout"));
