@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +67,11 @@ pid_t spawn(const std::string& program, const std::string& dir, int in, const op
     ::dup2(in, 0);
     ::dup2(o, 1);
     ::dup2(e, 2);
+    if (how.terminal >= 0) {
+      // As a shell's terminal: a session led by the program, in the terminal's foreground.
+      if (::setsid() < 0 || ::ioctl(how.terminal, TIOCSCTTY, 0) != 0) ::_exit(127);
+      ::dup2(how.terminal, 2);
+    }
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
