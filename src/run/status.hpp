@@ -2,13 +2,13 @@
 // so a short run looks as it always has; after that, while standard error is a terminal on which
 // the run is in the foreground, one line on it is rewritten in place a few times a second:
 //
-//     time 12.25 of 1000, evol.sal 372 kB of 30.4 MB, 12.3 GB free
+//     time 12.25 of 1000, evol.sal 380 kB of 30.4 MB, 12.3 GB free
 //
 // the simulated time against the final time, the file's size now and at the end (from the
 // snapshots still to come), and the free space where the file lies; when the rest of the file
 // needs more than that, the line says so instead of the free space:
 //
-//     time 12.25 of 1e+06, evol.sal 372 kB of 30.4 GB: WILL NOT FIT in 12.3 GB free
+//     time 12.25 of 1000000, evol.sal 380 kB of 30.4 GB: WILL NOT FIT in 12.3 GB free
 //
 // The line is erased at every end that runs code (a normal end, a fault's report, a caught
 // signal), so the terminal looks as it would without it. Pipes and files never get it, the
