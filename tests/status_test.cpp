@@ -173,13 +173,34 @@ TEST(StatusLine, AShortRunStaysSilent) {
               scenes::readfile(scenes::datapath("example-run.sal")));
 }
 
-TEST(StatusLine, NeverOnAFile) {
-  process::scratchdir dir;
-  process::guard run(process::start(program, dir.path(), longrun), dir.path());
-  std::this_thread::sleep_for(std::chrono::milliseconds(2600));
-  ASSERT_EQ(::kill(run.pid(), SIGINT), 0);
-  const auto r = process::finish(run.release(), dir.path());
-  EXPECT_EQ(r.err, "Interrupt\n");
+TEST(StatusLine, NeverOnAFileNorInTheBackground) {
+  struct cas {
+    const char* why;
+    bool terminal;
+    std::string err; // all standard error gets
+  };
+  const cas cases[] = {
+      {"standard error a file", false, "Killed\n"},
+      {"a background job on the terminal", true, "Killed\r\n"}, // the terminal adds the return
+  };
+  for (const cas& c : cases) {
+    SCOPED_TRACE(c.why);
+    process::scratchdir dir;
+    terminal tty;
+    process::options how;
+    if (c.terminal) {
+      how.terminal = tty.inner;
+      how.background = true;
+    }
+    process::guard run(process::start(program, dir.path(), longrun, how), dir.path());
+    tty.handed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+    ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
+    if (c.terminal) tty.readall();
+    const auto r = process::finish(run.release(), dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(c.terminal ? tty.got : r.err, c.err);
+  }
 }
 
 // A consumer of the FIFO evol.sal in `dir` that reads slowly, a piece every 70 ms, on a thread
