@@ -18,7 +18,6 @@
 #include <thread>
 #include <vector>
 
-#include "output/snapshot.hpp"
 #include "run/status.hpp"
 #include "support/dialogue.hpp"
 #include "support/process.hpp"
@@ -126,6 +125,13 @@ struct terminal {
     ::close(outer);
   }
   terminal(const terminal&) = delete;
+  // Whether this system gives pseudo-terminals (a container without /dev/pts does not).
+  static bool available() {
+    const int fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+  }
   terminal& operator=(const terminal&) = delete;
   // Once the program has it.
   void handed() {
@@ -158,6 +164,7 @@ bool showing(const std::string& s) {
 }
 
 TEST(StatusLine, AShortRunStaysSilent) {
+  if (!terminal::available()) GTEST_SKIP() << "no pseudo-terminal here";
   process::scratchdir dir;
   terminal tty;
   process::options how;
@@ -174,6 +181,7 @@ TEST(StatusLine, AShortRunStaysSilent) {
 }
 
 TEST(StatusLine, NeverOnAFileNorInTheBackground) {
+  if (!terminal::available()) GTEST_SKIP() << "no pseudo-terminal here";
   struct cas {
     const char* why;
     bool terminal;
@@ -245,6 +253,7 @@ struct consumer {
 };
 
 TEST(StatusLine, ShowsAfterTwoSecondsAndGoesAtEveryEnd) {
+  if (!terminal::available()) GTEST_SKIP() << "no pseudo-terminal here";
   enum class ending { signal, consumerleaves, normal };
   struct cas {
     const char* why;
