@@ -22,6 +22,13 @@ void startrun(particles& p, const runparams& q) {
   p.eps2 = q.eps2;
   p.eta = q.eta;
   p.smax = q.smax;
+  // The clock of a fresh record, also when the record held an earlier run.
+  p.time = 0.0;
+  p.tnext = 0.0;
+  p.tmin = tminreset;
+  p.ndue = 0;
+  p.f2dot.fill(vec3{});
+  p.f3dot.fill(vec3{});
   if (q.virial) scalevirial(p, *q.virial);
   hinit(p);
 }
