@@ -9,6 +9,7 @@
 #include "output/snapfile.hpp"
 #include "run/listread.hpp"
 #include "run/signals.hpp"
+#include "run/status.hpp"
 
 namespace cloudcollapse {
 
@@ -89,7 +90,18 @@ int drive() {
   ask("INGRESE NUMERO ENTERO ALEATORIO DE 5 CIFRAS");
   readint(q.seed);
 
-  simulate(state, q, [](const particles& p, const runcount&) { snapout(p); });
+  // The status line is drawn between blocks too, and never asks the run to stop.
+  statuswatch(q.tfinal, q.interval);
+  simulate(
+      state, q,
+      [](const particles& p, const runcount&) {
+        snapout(p);
+        statussnap(p);
+      },
+      [] {
+        statusblock(state);
+        return false;
+      });
   return EXIT_SUCCESS;
 }
 

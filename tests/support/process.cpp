@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +67,28 @@ pid_t spawn(const std::string& program, const std::string& dir, int in, const op
     ::dup2(in, 0);
     ::dup2(o, 1);
     ::dup2(e, 2);
+    if (how.terminal >= 0) {
+      // As a shell's terminal: a session led by the program, in the terminal's foreground.
+      if (::setsid() < 0 || ::ioctl(how.terminal, TIOCSCTTY, 0) != 0) ::_exit(127);
+      ::dup2(how.terminal, 2);
+      if (how.background) {
+        // A process of a group of its own takes the terminal's foreground, as the shell does
+        // for a job started with `&`; the hang-up at the program's end ends it.
+        const pid_t fg = ::fork();
+        if (fg == 0) {
+          for (int fd = 0; fd < 3; ++fd) ::close(fd);
+          ::setpgid(0, 0);
+          ::signal(SIGHUP, SIG_DFL);
+          sigset_t none;
+          ::sigemptyset(&none);
+          ::sigsuspend(&none);
+          ::_exit(0);
+        }
+        if (fg < 0 || (::setpgid(fg, fg) != 0 && errno != EACCES) ||
+            ::tcsetpgrp(how.terminal, fg) != 0)
+          ::_exit(127);
+      }
+    }
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -53,6 +53,9 @@ struct options {
                                  // fail (its address space)
   std::vector<std::string> args; // command-line arguments after the program's name
   std::optional<account> user;   // the user to run as (from `unprivileged`), or the test's own
+  int terminal = -1; // a pseudo-terminal's program side, to be standard error and the controlling
+                     // terminal of a session of the program's own, or -1: a file as usual
+  bool background = false; // on that terminal, a background job: another group holds it
   std::string streams; // the streams' files go beside this path, not beside the directory (for a
                        // second program in the same directory; `finish` is then given this path)
 };
