@@ -52,10 +52,13 @@ TEST(Team, PartsCoverEveryItemOnceInOrder) {
 TEST(Team, ChunksAreHandedOutOnce) {
   const onteam team(4);
   std::vector<std::atomic<int>> seen(1003);
+  std::atomic<int> uncut{0};
   teamchunks(4, seen.size(), 8, [&](int, std::size_t from, std::size_t to) {
+    if (from % 8 != 0) uncut.fetch_add(1); // a chunk must begin at a whole group
     for (std::size_t i = from; i < to; ++i) seen[i].fetch_add(1);
   });
   for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i].load(), 1) << i;
+  EXPECT_EQ(uncut.load(), 0);
 }
 
 TEST(Team, WorkTooSmallStaysOnOneThread) {
