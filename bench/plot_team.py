@@ -2,6 +2,7 @@
 """The team's figures from one run of the benchmarks, as JSON.
 
     ./build/bench/cloudbench --benchmark_filter='BM_teamfork|BM_fullblock|BM_coldcollapse' \\
+        --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \\
         --benchmark_format=json --benchmark_out=team.json
     /usr/bin/python3 bench/plot_team.py team.json bench/team.png
 
@@ -22,8 +23,14 @@ import matplotlib.pyplot as plt  # noqa: E402
 def load(path):
     with open(path) as f:
         data = json.load(f)
-    runs = [b for b in data["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
-    return data["context"], runs
+    runs = data["benchmarks"]
+    # With repetitions, the medians stand for each benchmark.
+    medians = [b for b in runs if b.get("aggregate_name") == "median"]
+    if medians:
+        for b in medians:
+            b["name"] = b["run_name"]
+        return data["context"], medians
+    return data["context"], [b for b in runs if b.get("run_type", "iteration") == "iteration"]
 
 
 def fullblocks(runs):

@@ -144,8 +144,6 @@ void BM_coldcollapse(benchmark::State& state) {
 BENCHMARK(BM_coldcollapse)
     ->ArgName("threads")
     ->Arg(1)
-    ->Arg(4)
-    ->Arg(8)
     ->Arg(0)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
