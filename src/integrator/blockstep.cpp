@@ -122,11 +122,15 @@ void hblock(particles& p) {
                               [&](int thread, std::size_t a, std::size_t b) {
                                 forces(p, p.due, a, b);
                                 correct(p, a, b);
-                                double& t = least[static_cast<std::size_t>(thread)];
+                                // A local minimum, stored once: the threads' entries of
+                                // `least` share cache lines.
+                                double t = tminreset;
                                 for (std::size_t l = a; l < b; ++l) {
                                   const auto i = static_cast<std::size_t>(p.due[l]);
                                   t = std::min(p.t0[i] + p.step[i], t);
                                 }
+                                double& m = least[static_cast<std::size_t>(thread)];
+                                m = std::min(t, m);
                               });
   p.tmin = tminreset;
   for (int t = 0; t < threads; ++t) p.tmin = std::min(least[static_cast<std::size_t>(t)], p.tmin);
