@@ -49,8 +49,8 @@ TEST(DiagOptions, TheEngineParameters) {
                                            "0.125",      "--smax", "0.5",
                                            "--virial",   "0",      "--threads",
                                            "3",          "--sal",  "a.sal",
-                                           "1",          "2",      "0.1",
-                                           "7"};
+                                           "--hdf5",     "snap",   "1",
+                                           "2",          "0.1",    "7"};
   ASSERT_TRUE(parsediag(args, o, error)) << error;
   EXPECT_EQ(o.q.stars, 4000);
   EXPECT_EQ(o.q.eps2, 0.01 * 0.01) << "eps2 is eps times eps";
@@ -60,6 +60,7 @@ TEST(DiagOptions, TheEngineParameters) {
   EXPECT_EQ(o.q.virial, 0.0);
   EXPECT_EQ(o.threads, 3);
   EXPECT_EQ(o.sal, "a.sal");
+  EXPECT_EQ(o.hdf5, "snap");
   EXPECT_EQ(o.q.seed, 7);
 
   // Without options, the program's constants.
@@ -127,6 +128,7 @@ TEST(DiagOptions, Refused) {
       {{"1", "6", "0.1", "1", "--threads"},
        "--threads needs a value: a whole number from 1 to 4096"},
       {{"--sal="}, "--sal \"\": must be a file name"},
+      {{"--hdf5="}, "--hdf5 \"\": must be a file name prefix"},
   };
   for (const cas& c : cases) {
     diagoptions o;
