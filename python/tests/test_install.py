@@ -33,3 +33,16 @@ def test_the_installed_package_runs(tmp_path):
     assert where.startswith(str(package))
     here = cc.diagnostics(cc.run(1.0, 0.5, 0.1, 12345))["E"][-1]
     assert float(energy) == here
+
+
+def test_the_stub_and_the_help_cover_the_interface():
+    import ast
+    from pathlib import Path
+
+    stub = ast.parse((Path(cc.__file__).parent / "__init__.pyi").read_text())
+    names = {n.name for n in stub.body if isinstance(n, (ast.FunctionDef, ast.ClassDef))}
+    names |= {t.target.id for t in stub.body if isinstance(t, ast.AnnAssign)}
+    assert set(cc.__all__) <= names
+    for name in cc.__all__:
+        if callable(getattr(cc, name)):
+            assert getattr(cc, name).__doc__, name
