@@ -16,8 +16,15 @@ VALUES = (LONG["radius"], LONG["tfinal"], LONG["vmax"])
 PARAMS = dict(stars=1000, threads=2)
 
 
-def threads():
-    return len(os.listdir("/proc/self/task"))
+def threads(down_to=0):
+    """The process's threads, once a thread just joined has left the kernel's list (that takes a
+    moment after the join): waits up to a second for the count to fall to `down_to`."""
+    for _ in range(100):
+        count = len(os.listdir("/proc/self/task"))
+        if count <= down_to:
+            break
+        time.sleep(0.01)
+    return count
 
 
 WORK = {
@@ -44,7 +51,7 @@ def test_ctrl_c_stops_the_work(work):
     caught = time.monotonic()
     timer.join()
     assert caught - sent[0] < 0.5
-    assert threads() == before
+    assert threads(before) == before
     again = cc.run(1.0, 0.5, 0.1, 9, stars=50, threads=2)
     assert same_bits(again.state_pos, small.state_pos)
 
