@@ -5,6 +5,7 @@ seeds per N, on a log-log plot with the N^-1/3 line through the mean at the smal
 """
 
 import argparse
+import sys
 
 import matplotlib
 
@@ -21,7 +22,7 @@ def main():
     ap.add_argument("--seeds", type=int, default=3)
     ap.add_argument("--tfinal", type=float, default=2.0)
     ap.add_argument("--interval", type=float, default=0.015625)
-    ap.add_argument("--softening", type=float, default=0.001)
+    ap.add_argument("--softening", type=float, default=0.01)
     ap.add_argument("--out", default="halfmass.png")
     a = ap.parse_args()
 
@@ -30,6 +31,7 @@ def main():
         e = cc.ensemble(range(1, a.seeds + 1), radius=1.0, tfinal=a.tfinal, vmax=0.1, stars=n,
                         softening=a.softening, virial=0.0, interval=a.interval)
         smallest.append(np.nanmin(e["r50"], axis=1))  # one value per seed
+        print(f"N = {n}: smallest half-mass radius {smallest[-1].mean():.4f}", file=sys.stderr)
     stars = np.array(a.stars, dtype=float)
     mean = np.array([s.mean() for s in smallest])
 

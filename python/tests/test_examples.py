@@ -8,6 +8,8 @@ import pytest
 
 from conftest import EXAMPLES
 
+pytest.importorskip("matplotlib")
+
 # (script, small settings)
 SCRIPTS = [
     ("lagrangian_radii.py", ["--stars", "60", "--tfinal", "1", "--interval", "0.25"]),
