@@ -17,7 +17,7 @@ const std::vector<std::string>& columnnames();
 
 // Rows of `runs` runs stacked: a dict of arrays of shape (runs, snapshots), or (snapshots) with
 // `single`. A run with fewer snapshots than the longest one is padded with NaN (0 for the counts
-// blocks and steps); `lengths` then tells how many rows each run has.
+// blocks and steps).
 pybind11::dict stackrows(const std::vector<std::vector<diagrow>>& runs, bool single);
 
 } // namespace cloudcollapse::py

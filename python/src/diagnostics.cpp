@@ -81,6 +81,9 @@ pb::dict diagnose(const reals& time, const reals& pos, const reals& vel, const r
   return stackrows(rows, true);
 }
 
+// One run per seed on `workers` threads, each taking the next seed when it is done with one, its
+// rows measured as the run goes (the measurement diagnostics() makes of a recorded run). The
+// workers run under one interruptible wait, so Ctrl-C stops them all after their current blocks.
 pb::dict ensemble(const std::vector<pb::object>& seeds, double radius, double tfinal, double vmax,
                   const pb::object& workers, const pb::object& progress, const pb::kwargs& kwargs) {
   std::vector<pyparams> runs;
