@@ -1,6 +1,7 @@
 """Ctrl-C ends a run within a fraction of a second, with KeyboardInterrupt, and leaves nothing
 behind: no thread, and the next run is as if the interrupted one had never been."""
 
+import faulthandler
 import os
 import signal
 import threading
@@ -14,6 +15,14 @@ from conftest import same_bits
 LONG = dict(radius=1.0, tfinal=1000.0, vmax=0.1, stars=1000, threads=2)
 VALUES = (LONG["radius"], LONG["tfinal"], LONG["vmax"])
 PARAMS = dict(stars=1000, threads=2)
+
+
+@pytest.fixture(autouse=True)
+def watchdog():
+    """A run that ignores Ctrl-C would go on for hours: end the test process after a minute."""
+    faulthandler.dump_traceback_later(60, exit=True)
+    yield
+    faulthandler.cancel_dump_traceback_later()
 
 
 def threads(down_to=0):
