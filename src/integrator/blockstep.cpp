@@ -51,13 +51,7 @@ int overdue(std::size_t count, double pairs, Body&& body) {
   const std::size_t groups = (count + grain - 1) / grain;
   const int threads =
       teamfor(pairs + correctcost * static_cast<double>(count), std::min(groups, maxparts));
-  // Several chunks per thread, so that a thread the system holds back leaves its share to the
-  // others; at least one group each.
-  const std::size_t chunk =
-      threads == 1
-          ? count
-          : grain * std::max<std::size_t>(1, groups / (4 * static_cast<std::size_t>(threads)));
-  teamchunks(threads, count, chunk, body);
+  teamchunks(threads, count, grain, body);
   return threads;
 }
 

@@ -19,10 +19,7 @@ void potentials(std::span<const vec3> pos, std::span<const double> mass, double 
   const std::size_t n = pos.size();
   const double terms = static_cast<double>(n) * static_cast<double>(n);
   const int threads = teamfor(potentialcost * terms, n);
-  // Stars a few at a time, so that a thread the system holds back leaves its share to others.
-  const std::size_t chunk =
-      threads == 1 ? n : std::max<std::size_t>(1, n / (8 * static_cast<std::size_t>(threads)));
-  teamchunks(threads, n, chunk, [&](int, std::size_t from, std::size_t to) {
+  teamchunks(threads, n, 1, [&](int, std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
       const vec3& xi = pos[i];
       double s = 0;

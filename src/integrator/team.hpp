@@ -7,7 +7,7 @@
 //
 // This is the one place that decides how many threads a piece of work gets: a block that would
 // not gain stays on the calling thread. The program links the serial team (team_serial.cpp) and
-// never starts a thread; the companions link the team of threads (team_omp.cpp, OpenMP).
+// never starts a thread; the companions link the team of threads (team_pool.cpp).
 #pragma once
 
 #include <atomic>
@@ -58,17 +58,31 @@ inline range partof(std::size_t count, std::size_t grain, int part, int parts) {
   return {a < count ? a : count, b < count ? b : count};
 }
 
-// body(thread, from, to) over [0, count) in chunks of `chunk` items (a multiple of the kernels'
-// grain), handed out one after the other to whichever of `threads` threads is free: a thread that
-// the system holds back does not hold up the others. `thread` numbers the threads from 0.
+// body(thread, from, to) over [0, count) in chunks handed out one after the other to whichever of
+// `threads` threads is free, so that a thread the system holds back does not hold up the others.
+// The chunks shrink as the work runs out (each is the rest over twice the threads, in whole
+// multiples of `grain`, at least one), so that the threads finish close together: a fixed size
+// leaves, at the end, up to a whole chunk on one thread while the others wait. `thread` numbers
+// the threads from 0. Every item is in exactly one chunk, whatever the timing.
 template <class Body>
-void teamchunks(int threads, std::size_t count, std::size_t chunk, Body&& body) {
+void teamchunks(int threads, std::size_t count, std::size_t grain, Body&& body) {
+  if (threads <= 1) {
+    if (count > 0) body(0, std::size_t{0}, count);
+    return;
+  }
   std::atomic<std::size_t> next{0};
+  const std::size_t share = 2 * static_cast<std::size_t>(threads);
   teamrun(threads, [&](int thread) {
+    std::size_t from = next.load(std::memory_order_relaxed);
     for (;;) {
-      const std::size_t from = next.fetch_add(chunk, std::memory_order_relaxed);
       if (from >= count) return;
-      body(thread, from, from + chunk < count ? from + chunk : count);
+      const std::size_t rest = (count - from + share - 1) / share;
+      const std::size_t size = (rest + grain - 1) / grain * grain;
+      const std::size_t to = size < count - from ? from + size : count;
+      if (next.compare_exchange_weak(from, to, std::memory_order_relaxed)) {
+        body(thread, from, to);
+        from = next.load(std::memory_order_relaxed);
+      }
     }
   });
 }
