@@ -230,16 +230,20 @@ def ensemble(
     return _engine.ensemble(list(seeds), radius, tfinal, vmax, workers, report, **params)
 
 
-def read_sal(path: "os.PathLike[str] | str") -> Run:
+def read_sal(path: "os.PathLike[str] | str", stars: Optional[int] = None) -> Run:
     """Read a snapshot file (the program's evol.sal) into a Run without state.
 
     Reading is as strict as the viewer's: a line that is not a 75-character record, a snapshot
     with another star count than the first or a time going backwards raises ValueError naming
     the file and the line ("evol.sal:123: ..."). A file that ends inside a snapshot (an
     interrupted run) is read up to its last whole snapshot, with a warning. A field of asterisks
-    (a value too wide for it) reads as NaN.
+    (a value too wide for it) reads as NaN. The stars per snapshot are those of the first time in
+    the file; give `stars` when snapshots are closer together than the time field shows, so that
+    the first time holds several. The file is read twice, and never held whole in memory.
     """
-    arrays = _engine.read_sal(os.fspath(path))
+    if stars is not None and (isinstance(stars, bool) or not isinstance(stars, int) or stars < 1):
+        raise ValueError(f"stars {stars!r}: must be a whole number, 1 or more")
+    arrays = _engine.read_sal(os.fspath(path), stars or 0)
     notice = arrays.pop("notice")
     if notice:
         warnings.warn(notice, stacklevel=2)

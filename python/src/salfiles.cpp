@@ -1,13 +1,11 @@
 // read_sal and write_sal: the snapshot file to arrays and back. Reading takes the viewer's strict
 // reader for the file's structure and its faults, then the values of the records it accepted.
+// (This file is the module's only tie to that reader.)
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,33 +26,59 @@ namespace {
   throw pb::error_already_set();
 }
 
-// time (S), mass (N), pos and vel (S, N, 3), step (S, N), and `notice`: why the end of the file
-// was left out (a run that was cut short), or None.
-pb::dict readsalfile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) oserror(path);
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) oserror(path);
-  salfile f;
-  std::string error;
-  if (!readsal(text, path, f, error)) throw pb::value_error(error);
-
-  std::vector<std::size_t> starts{0}; // where each line begins
-  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
-    starts.push_back(at + 1);
-  const std::size_t n = f.stars, s = f.snaps.size();
-  std::vector<double> time, mass, pos, vel, step;
-  for (const salsnap& snap : f.snaps) {
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::size_t at = starts[snap.line - 1 + i];
-      const salvalues v = readrecord(std::string_view(text).substr(at, linebytes - 1));
-      if (i == 0) time.push_back(v[0]);
-      if (time.size() == 1) mass.push_back(v[1]);
-      pos.insert(pos.end(), {v[2], v[3], v[4]});
-      vel.insert(vel.end(), {v[5], v[6], v[7]});
-      step.push_back(v[8]);
-    }
+// A file closed when it goes out of scope.
+struct cfile {
+  std::FILE* f;
+  ~cfile() {
+    if (f) std::fclose(f);
   }
+};
+
+// time (S), mass (N), pos and vel (S, N, 3), step (S, N), and `notice`: why the end of the file
+// was left out (a run that was cut short), or None. Two passes over the file, neither holding
+// more of it than a snapshot: the viewer's reader checks it all and counts its whole snapshots,
+// which are its first S times N lines; then those lines give their values.
+pb::dict readsalfile(const std::string& path, std::size_t stars) {
+  const cfile in{std::fopen(path.c_str(), "rb")};
+  if (!in.f) oserror(path);
+  const bytesource source = [&](char* buf, std::size_t size) -> long {
+    const std::size_t got = std::fread(buf, 1, size, in.f);
+    return got == 0 && std::ferror(in.f) ? -1 : static_cast<long>(got);
+  };
+  salsummary summary;
+  std::string error;
+  bool ok = false;
+  {
+    const pb::gil_scoped_release nogil;
+    ok = readsal(
+        source, path, stars, [](const salsnap&) {}, summary, error);
+  }
+  if (!ok) {
+    if (std::ferror(in.f)) oserror(path);
+    throw pb::value_error(error);
+  }
+
+  const std::size_t n = summary.stars, s = summary.snaps;
+  std::vector<double> time, mass, pos, vel, step;
+  time.reserve(s);
+  pos.reserve(s * n * 3);
+  vel.reserve(s * n * 3);
+  step.reserve(s * n);
+  std::rewind(in.f);
+  char line[linebytes + 1];
+  for (std::size_t k = 0; k < s * n; ++k) {
+    if (std::fread(line, 1, linebytes, in.f) != linebytes || line[linebytes - 1] != '\n') {
+      if (std::ferror(in.f)) oserror(path);
+      throw pb::value_error(path + ": the file changed while it was read");
+    }
+    const salvalues v = readrecord(std::string_view(line, linebytes - 1));
+    if (k % n == 0) time.push_back(v[0]);
+    if (k < n) mass.push_back(v[1]);
+    pos.insert(pos.end(), {v[2], v[3], v[4]});
+    vel.insert(vel.end(), {v[5], v[6], v[7]});
+    step.push_back(v[8]);
+  }
+  const std::string& notice = summary.notice;
   const auto ss = static_cast<pb::ssize_t>(s), nn = static_cast<pb::ssize_t>(n);
   pb::dict d;
   d["time"] = ownedarray(std::move(time), {ss});
@@ -62,7 +86,7 @@ pb::dict readsalfile(const std::string& path) {
   d["vel"] = ownedarray(std::move(vel), {ss, nn, 3});
   d["step"] = ownedarray(std::move(step), {ss, nn});
   d["mass"] = ownedarray(std::move(mass), {nn});
-  d["notice"] = f.notice.empty() ? pb::object(pb::none()) : pb::object(pb::str(f.notice));
+  d["notice"] = notice.empty() ? pb::object(pb::none()) : pb::object(pb::str(notice));
   return d;
 }
 
@@ -102,7 +126,8 @@ void writesalfile(const reals& time, const reals& mass, const reals& pos, const 
 } // namespace
 
 void bindsal(pb::module_& m) {
-  m.def("read_sal", &readsalfile, pb::arg("path"), "A snapshot file as arrays.");
+  m.def("read_sal", &readsalfile, pb::arg("path"), pb::arg("stars") = 0,
+        "A snapshot file as arrays (stars: per snapshot, 0 for those of the first time).");
   m.def("write_sal", &writesalfile, pb::arg("time"), pb::arg("mass"), pb::arg("pos"),
         pb::arg("vel"), pb::arg("step"), pb::arg("path"), "Arrays as a snapshot file.");
 }

@@ -106,3 +106,15 @@ def test_write_sal_refuses_arrays_that_do_not_fit(tmp_path):
         cc.write_sal(r, tmp_path / "x.sal")
     with pytest.raises(FileNotFoundError):
         cc.write_sal(cc.read_sal(TESTDATA / "example-run.sal"), tmp_path / "no" / "x.sal")
+
+
+def test_snapshots_closer_than_the_time_field_need_the_star_count(tmp_path):
+    r = cc.run(1.0, 0.003, 0.1, 3, stars=5, interval=0.0002, accuracy=1e-6)
+    assert len(set(r.time)) < len(r.time)  # several snapshots show the same rounded time
+    path = tmp_path / "close.sal"
+    cc.write_sal(r, path)
+    back = cc.read_sal(path, stars=5)
+    for name in ("time", "pos", "vel", "step", "mass"):
+        assert np.array_equal(getattr(back, name), getattr(r, name)), name
+    with pytest.raises(ValueError, match="stars 0"):
+        cc.read_sal(path, stars=0)
