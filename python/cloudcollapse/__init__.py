@@ -127,11 +127,25 @@ def run(radius: float, tfinal: float, vmax: float, seed: int, **params: Any) -> 
 
     radius, tfinal, vmax and seed are the program's four values: the cloud's radius, the time
     after which the run ends (at the first snapshot later than it), the largest initial speed and
-    the seed of the random stream (s and -s give the same cloud). The keyword parameters are
-    described in the module's help: stars, softening, accuracy, interval, smax, virial, threads.
+    the seed of the random stream (s and -s give the same cloud). The keyword parameters, each
+    defaulting to the program's constant (None is the default too):
+
+        stars      number of stars N (100); each star's mass is 1/N in single precision
+        softening  softening length eps, eps2 = eps*eps (the program's eps2 0.05000000074505806)
+        accuracy   accuracy eta of the step criterion (0.019999999552965164)
+        interval   simulated time between two snapshots (0.25)
+        smax       largest step, a power of two (64)
+        virial     the initial virial ratio Q = 2K/|W| the drawn velocities are scaled to
+                   (0: a cold start); by default they are not scaled
+        threads    threads of the run (every CPU this process may use); the same bits for any
+                   number of threads
 
     With the defaults, time/pos/vel/step/mass equal, bit for bit, what a reader of the program's
     snapshot file gets for the same four values, and the state arrays are clouddiag --state's.
+
+    A value the engine cannot use raises ValueError naming the parameter, before any work; an
+    unknown keyword raises TypeError. The run releases the interpreter lock; Ctrl-C stops it
+    after its current block with KeyboardInterrupt.
     """
     arrays = _engine.run(radius, tfinal, vmax, seed, **params)
     return Run(arrays)
@@ -145,7 +159,7 @@ def simulate(radius: float, tfinal: float, vmax: float, seed: int, **params: Any
         for snap in simulate(1.0, 6.0, 0.1, 12345, stars=10000):
             print(snap.state_time, snap.state_pos.std())
     """
-    stream = _engine.Stream(radius, tfinal, vmax, seed, **params)
+    stream = _engine.Stream(radius, tfinal, vmax, seed, **params)  # checks them now
     return (Snapshot(arrays) for arrays in stream)
 
 
