@@ -1,4 +1,5 @@
 // clouddiag's arguments: exact option words, four values or none, negative numbers as values.
+#include "clouddiag/hdf5snap.hpp"
 #include "clouddiag/options.hpp"
 
 #include <gtest/gtest.h>
@@ -49,8 +50,8 @@ TEST(DiagOptions, TheEngineParameters) {
                                            "0.125",      "--smax", "0.5",
                                            "--virial",   "0",      "--threads",
                                            "3",          "--sal",  "a.sal",
-                                           "1",          "2",      "0.1",
-                                           "7"};
+                                           "--hdf5",     "snap",   "1",
+                                           "2",          "0.1",    "7"};
   ASSERT_TRUE(parsediag(args, o, error)) << error;
   EXPECT_EQ(o.q.stars, 4000);
   EXPECT_EQ(o.q.eps2, 0.01 * 0.01) << "eps2 is eps times eps";
@@ -60,6 +61,7 @@ TEST(DiagOptions, TheEngineParameters) {
   EXPECT_EQ(o.q.virial, 0.0);
   EXPECT_EQ(o.threads, 3);
   EXPECT_EQ(o.sal, "a.sal");
+  EXPECT_EQ(o.hdf5, "snap");
   EXPECT_EQ(o.q.seed, 7);
 
   // Without options, the program's constants.
@@ -71,6 +73,25 @@ TEST(DiagOptions, TheEngineParameters) {
   EXPECT_EQ(d.q.interval, 0.25);
   EXPECT_EQ(d.q.smax, 64);
   EXPECT_FALSE(d.q.virial.has_value());
+}
+
+TEST(DiagOptions, HdfFilesNeedTheLibrary) {
+  diagoptions o;
+  std::string error;
+  const std::vector<std::string_view> args{"--hdf5", "snap", "1", "6", "0.1", "1"};
+  ASSERT_TRUE(parsediag(args, o, error)) << error;
+  EXPECT_EQ(checkrun(o, error), hdf5available());
+  if (!hdf5available()) {
+    EXPECT_EQ(error, "--hdf5: this clouddiag was built without the HDF5 library");
+  }
+  // The value check that every front end shares.
+  diagoptions p;
+  EXPECT_EQ(setoption("--stars", "250", p), nullptr);
+  EXPECT_EQ(p.q.stars, 250);
+  EXPECT_STREQ(setoption("--stars", "2.5", p), "a whole number from 1 to 2147483647");
+  EXPECT_EQ(p.q.stars, 250) << "a refused value leaves the options as they were";
+  EXPECT_FALSE(isvaluedoption("--csv"));
+  EXPECT_TRUE(isvaluedoption("--hdf5"));
 }
 
 TEST(DiagOptions, AVirialRatioNeedsVelocitiesAndPairs) {
@@ -127,6 +148,7 @@ TEST(DiagOptions, Refused) {
       {{"1", "6", "0.1", "1", "--threads"},
        "--threads needs a value: a whole number from 1 to 4096"},
       {{"--sal="}, "--sal \"\": must be a file name"},
+      {{"--hdf5="}, "--hdf5 \"\": must be a file name prefix"},
   };
   for (const cas& c : cases) {
     diagoptions o;

@@ -23,10 +23,19 @@ TEST(Install, TheTreeIsCompleteAndItsPagesRenderCleanly) {
   std::set<std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(prefix.path()))
     if (!e.is_directory()) files.insert(fs::relative(e.path(), prefix.path()).string());
-  EXPECT_EQ(files,
-            (std::set<std::string>{"bin/cloudcollapse", "bin/clouddiag", "bin/cloudview",
-                                   "share/man/man1/cloudcollapse.1", "share/man/man1/clouddiag.1",
-                                   "share/man/man1/cloudview.1"}));
+  std::set<std::string> expected{"bin/cloudcollapse",
+                                 "bin/clouddiag",
+                                 "bin/cloudview",
+                                 "share/man/man1/cloudcollapse.1",
+                                 "share/man/man1/clouddiag.1",
+                                 "share/man/man1/cloudview.1"};
+  // The Python package, in a build that has it.
+  const std::string package = CC_PYTHON_PACKAGE;
+  if (!package.empty()) {
+    for (const std::string f : {"__init__.py", "__init__.pyi", "py.typed", CC_PYTHON_ENGINE})
+      expected.insert(package + "/" + f);
+  }
+  EXPECT_EQ(files, expected);
 
   const auto run = process::run(prefix.file("bin/cloudcollapse"), work.path(), "1\n-1\n0.1\n1\n");
   EXPECT_EQ(run.status, 0);

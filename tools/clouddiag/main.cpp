@@ -10,14 +10,17 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "clouddiag/diagrun.hpp"
+#include "clouddiag/hdf5snap.hpp"
 #include "clouddiag/options.hpp"
 #include "clouddiag/progress.hpp"
 #include "clouddiag/salout.hpp"
+#include "clouddiag/synced.hpp"
 #include "integrator/team.hpp"
 #include "run/listread.hpp"
 #include "run/memory.hpp"
@@ -35,6 +38,7 @@ double seconds() {
 struct writefailure {
   std::string what; // the output, for the message
   int err;
+  std::string message = {}; // the whole message, when the writer gives one
 };
 
 // Set by an interrupt or a termination request: the run stops after its current block. The
@@ -95,8 +99,17 @@ int run(const diagoptions& o) {
     }
     progressupdate(pr, time, seconds());
   };
+  syncstate sync(o.hdf5.empty() ? 0 : static_cast<std::size_t>(q.stars));
+  int snapshot = 0;
   const auto each = [&](const particles& s) {
     if (!o.sal.empty() && !sal.write(s)) throw writefailure{o.sal, errno};
+    if (o.hdf5.empty()) return;
+    synchronise(s, sync);
+    const auto n = static_cast<std::size_t>(s.n);
+    const hdf5snapshot h{s.time, sync.positions(), sync.velocities(), sync.masses(),
+                         std::span<const double>(s.step.data(), n)};
+    std::string error;
+    if (!writehdf5(hdf5name(o.hdf5, snapshot++), h, q, error)) throw writefailure{"", 0, error};
   };
   const stoprequest stop = [] { return stopped.load(std::memory_order_relaxed); };
   runend end = runend::finished;
@@ -111,7 +124,12 @@ int run(const diagoptions& o) {
     if (!sal.close()) throw writefailure{o.sal, errno};
   } catch (const writefailure& w) {
     progressdone(pr);
-    std::fprintf(stderr, "clouddiag: cannot write %s: %s\n", w.what.c_str(), std::strerror(w.err));
+    if (!w.message.empty()) {
+      std::fprintf(stderr, "clouddiag: %s\n", w.message.c_str());
+    } else {
+      std::fprintf(stderr, "clouddiag: cannot write %s: %s\n", w.what.c_str(),
+                   std::strerror(w.err));
+    }
     return 1;
   }
   progressdone(pr);

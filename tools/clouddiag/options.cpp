@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "clouddiag/hdf5snap.hpp"
 #include "run/listread.hpp"
 
 namespace cloudcollapse {
@@ -29,6 +30,9 @@ const char* const diagusage =
     "  --state          the full-precision state of every star at every snapshot\n"
     "  --sal FILE       also write the snapshot file, cloudcollapse's 75-character records, N\n"
     "                   lines per snapshot, to FILE\n"
+    "  --hdf5 PREFIX    also write every snapshot at full precision as an HDF5 file in the\n"
+    "                   layout of a GADGET snapshot, PREFIX_000.hdf5, PREFIX_001.hdf5, ...\n"
+    "                   (only when clouddiag was built with HDF5)\n"
     "\n"
     "The cloud and the integrator (defaults: cloudcollapse's constants):\n"
     "  --stars N        number of stars, each of mass 1/N in single precision (100)\n"
@@ -132,9 +136,32 @@ const valued valuedoptions[] = {
        o.sal = std::string(t);
        return true;
      }},
+    {"--hdf5", "a file name prefix",
+     [](std::string_view t, diagoptions& o) {
+       if (t.empty()) return false;
+       o.hdf5 = std::string(t);
+       return true;
+     }},
 };
 
+const valued* findoption(std::string_view name) {
+  for (const valued& v : valuedoptions) {
+    if (name == v.name) return &v;
+  }
+  return nullptr;
+}
+
 } // namespace
+
+bool isvaluedoption(std::string_view name) {
+  return findoption(name) != nullptr;
+}
+
+const char* setoption(std::string_view name, std::string_view value, diagoptions& o) {
+  const valued* opt = findoption(name);
+  if (!opt) return "the name of an option";
+  return opt->set(value, o) ? nullptr : opt->rule;
+}
 
 bool parsediag(std::span<const std::string_view> args, diagoptions& o, std::string& error) {
   std::vector<std::string_view> values;
@@ -158,10 +185,7 @@ bool parsediag(std::span<const std::string_view> args, diagoptions& o, std::stri
     }
     const std::size_t eq = w.find('=');
     const std::string_view name = w.substr(0, eq);
-    const valued* opt = nullptr;
-    for (const valued& v : valuedoptions) {
-      if (name == v.name) opt = &v;
-    }
+    const valued* opt = findoption(name);
     if (!opt) {
       if (o.help) continue; // --help wins over anything else
       error = "unknown option " + std::string(name);
@@ -176,7 +200,7 @@ bool parsediag(std::span<const std::string_view> args, diagoptions& o, std::stri
       error = std::string(name) + " needs a value: " + opt->rule;
       return false;
     }
-    if (!opt->set(value, o)) {
+    if (setoption(name, value, o) != nullptr) {
       error = std::string(name) + " \"" + std::string(value) + "\": must be " + opt->rule;
       return false;
     }
@@ -207,6 +231,10 @@ bool parsediag(std::span<const std::string_view> args, diagoptions& o, std::stri
 }
 
 bool checkrun(const diagoptions& o, std::string& error) {
+  if (!o.hdf5.empty() && !hdf5available()) {
+    error = "--hdf5: this clouddiag was built without the HDF5 library";
+    return false;
+  }
   if (o.q.virial && *o.q.virial > 0) {
     if (o.q.vmax == 0) {
       error = "--virial above 0 needs velocities to scale: VMAX must not be 0";

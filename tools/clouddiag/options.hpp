@@ -20,14 +20,24 @@ struct diagoptions {
   bool given = false; // the four values came as arguments (otherwise: standard input)
   int threads = 0;    // --threads; 0: the default, every CPU this process may use
   std::string sal;    // --sal: the snapshot file to write, if any
+  std::string hdf5;   // --hdf5: the prefix of the HDF5 snapshot files to write, if any
   runparams q;
 };
+
+// Whether `name` ("--stars") is an option that takes a value.
+bool isvaluedoption(std::string_view name);
+
+// Checks the text of a valued option's value and stores it in `o`: null when the value is taken,
+// otherwise what it must be ("a whole number from 1 to 2147483647"), `o` unchanged. The one check
+// of each value, for the command line and for every other front end of the engine.
+const char* setoption(std::string_view name, std::string_view value, diagoptions& o);
 
 // Fills `o` from the arguments after the program's name. On a fault returns false with a message.
 bool parsediag(std::span<const std::string_view> args, diagoptions& o, std::string& error);
 
 // The checks that need the four values, which may come from standard input after the options:
-// a virial ratio above 0 needs velocities to scale and at least two stars. Returns false with a
+// a virial ratio above 0 needs velocities to scale and at least two stars. (And --hdf5 needs a
+// build with the HDF5 library.) Returns false with a
 // message when the run cannot be made.
 bool checkrun(const diagoptions& o, std::string& error);
 

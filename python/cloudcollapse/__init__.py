@@ -1,0 +1,288 @@
+"""The gravitational collapse of a cloud of stars, from Python.
+
+The engine is the one the ``cloudcollapse`` program and ``clouddiag`` run (fourth-order Hermite
+integrator, block time steps, G = 1): with the default parameters a run here is that program's
+run, bit for bit. Every array is a numpy array of binary64 values.
+
+    >>> import cloudcollapse as cc
+    >>> r = cc.run(1.0, 6.0, 0.1, 12345)          # radius, final time, maximum speed, seed
+    >>> r.pos.shape                                # (snapshots, stars, 3)
+    (26, 100, 3)
+    >>> d = cc.diagnostics(r)                      # clouddiag's table as arrays
+    >>> d["dE/E"][-1]
+
+The keyword parameters, each defaulting to the program's constant:
+
+    stars      number of stars N (100); each star's mass is 1/N in single precision
+    softening  softening length eps, eps2 = eps*eps (None: the program's eps2 0.05000000074505806)
+    accuracy   accuracy eta of the step criterion (0.019999999552965164)
+    interval   simulated time between two snapshots (0.25)
+    smax       largest step, a power of two (64)
+    virial     None, or the initial virial ratio Q = 2K/|W| the drawn velocities are scaled to
+               (0: a cold start)
+    threads    threads of a run (None: every CPU this process may use; 1 in an ensemble); the
+               results are the same, bit for bit, for any number
+
+A value the engine cannot use raises ValueError naming the parameter. A run can be interrupted
+with Ctrl-C (KeyboardInterrupt); the interpreter lock is released while it runs.
+"""
+
+from __future__ import annotations
+
+import os
+import sys
+import warnings
+from typing import Any, Callable, Dict, Iterator, Optional, Sequence
+
+import numpy as np
+
+from . import _engine
+
+__all__ = [
+    "Run",
+    "Snapshot",
+    "run",
+    "simulate",
+    "diagnostics",
+    "ensemble",
+    "read_sal",
+    "write_sal",
+    "write_hdf5",
+    "COLUMNS",
+]
+
+#: The columns of clouddiag's table, in its order: the keys of diagnostics() and ensemble().
+COLUMNS: tuple = tuple(_engine.columns())
+
+_STATE = ("state_time", "state_pos", "state_vel", "state_step", "state_mass", "blocks", "steps")
+
+
+class Run:
+    """A run's snapshots as arrays (S snapshots of N stars).
+
+    What the snapshot file holds, its fixed-point values read back as doubles exactly as a reader
+    of the file gets them:
+
+        time (S,)  pos, vel (S, N, 3)  step (S, N)  mass (N,)
+
+    and, for a run made here, the synchronised full-precision state at each snapshot time beside
+    them (the corrected values of the stars whose step ended then, the predictions of the others),
+    with the work done since the previous snapshot:
+
+        state_time (S,)  state_pos, state_vel (S, N, 3)  state_step (S, N)  state_mass (N,)
+        blocks, steps (S,)  (integers: blocks and star steps since the previous snapshot)
+
+    ``params`` holds the run's values and parameters (radius, tfinal, vmax, seed, stars, eps2,
+    eta, interval, smax, virial, threads). A run read from a snapshot file has no state: those
+    attributes and ``params`` are None.
+    """
+
+    __slots__ = ("time", "pos", "vel", "step", "mass") + _STATE + ("params",)
+
+    def __init__(self, arrays: Dict[str, Any]):
+        for name in self.__slots__:
+            setattr(self, name, arrays.get(name))
+
+    @property
+    def stars(self) -> int:
+        """The number of stars N."""
+        return int(self.mass.shape[0])
+
+    @property
+    def has_state(self) -> bool:
+        """Whether the run carries its full-precision state (a run made here does)."""
+        return self.state_pos is not None
+
+    def __len__(self) -> int:
+        return int(self.time.shape[0])
+
+    def __repr__(self) -> str:
+        return f"<cloudcollapse.Run: {len(self)} snapshots of {self.stars} stars>"
+
+
+class Snapshot:
+    """One snapshot of a stream (see simulate): the fields of a Run without the snapshot axis.
+
+    time and state_time are floats, pos, vel, state_pos, state_vel (N, 3), step, state_step,
+    mass, state_mass (N,), blocks and steps ints.
+    """
+
+    __slots__ = ("time", "pos", "vel", "step", "mass") + _STATE
+
+    def __init__(self, arrays: Dict[str, Any]):
+        for name in self.__slots__:
+            value = arrays[name]
+            if name in ("time", "state_time"):
+                value = float(value)
+            elif name in ("blocks", "steps"):
+                value = int(value)
+            setattr(self, name, value)
+
+    def __repr__(self) -> str:
+        return f"<cloudcollapse.Snapshot at time {self.state_time!r}: {self.pos.shape[0]} stars>"
+
+
+def run(radius: float, tfinal: float, vmax: float, seed: int, **params: Any) -> Run:
+    """Run the collapse of a cloud and return all its snapshots as a Run.
+
+    radius, tfinal, vmax and seed are the program's four values: the cloud's radius, the time
+    after which the run ends (at the first snapshot later than it), the largest initial speed and
+    the seed of the random stream (s and -s give the same cloud). The keyword parameters, each
+    defaulting to the program's constant (None is the default too):
+
+        stars      number of stars N (100); each star's mass is 1/N in single precision
+        softening  softening length eps, eps2 = eps*eps (the program's eps2 0.05000000074505806)
+        accuracy   accuracy eta of the step criterion (0.019999999552965164)
+        interval   simulated time between two snapshots (0.25)
+        smax       largest step, a power of two (64)
+        virial     the initial virial ratio Q = 2K/|W| the drawn velocities are scaled to
+                   (0: a cold start); by default they are not scaled
+        threads    threads of the run (every CPU this process may use); the same bits for any
+                   number of threads
+
+    With the defaults, time/pos/vel/step/mass equal, bit for bit, what a reader of the program's
+    snapshot file gets for the same four values, and the state arrays are clouddiag --state's.
+
+    A value the engine cannot use raises ValueError naming the parameter, before any work; an
+    unknown keyword raises TypeError. The run releases the interpreter lock; Ctrl-C stops it
+    after its current block with KeyboardInterrupt.
+    """
+    arrays = _engine.run(radius, tfinal, vmax, seed, **params)
+    return Run(arrays)
+
+
+def simulate(radius: float, tfinal: float, vmax: float, seed: int, **params: Any) -> Iterator[Snapshot]:
+    """The run of run(), one Snapshot at a time: only the current one is held, for big clouds.
+
+    The parameters are checked when this is called, before the first snapshot is asked for.
+
+        for snap in simulate(1.0, 6.0, 0.1, 12345, stars=10000):
+            print(snap.state_time, snap.state_pos.std())
+    """
+    stream = _engine.Stream(radius, tfinal, vmax, seed, **params)  # checks them now
+    return (Snapshot(arrays) for arrays in stream)
+
+
+def _threads(run: Run) -> int:
+    threads = run.params.get("threads") if run.params else None
+    return int(threads) if threads else (len(os.sched_getaffinity(0)) or 1)
+
+
+def diagnostics(run: Run) -> Dict[str, np.ndarray]:
+    """clouddiag's table of a run as arrays, one entry per snapshot, the same numbers bit for bit.
+
+    The keys are the table's column names (COLUMNS): time, K, W, E, dE/E, 2K/|W|, r10, r30, r50,
+    r70, r90, cmoffset, cmspeed, dL/L, blocks, steps, stepmin, stepmax, bound, Kunbound. They are
+    measured from the run's full-precision state, so a run read from a snapshot file has none.
+    """
+    if not run.has_state:
+        raise ValueError("diagnostics need the full-precision state of a run made by run()")
+    return _engine.diagnose(
+        run.state_time,
+        run.state_pos,
+        run.state_vel,
+        run.state_mass,
+        run.state_step,
+        run.blocks,
+        run.steps,
+        float(run.params["eps2"]),
+        _threads(run),
+    )
+
+
+class _Bar:
+    """A progress bar on standard error: seeds done of all, rewritten in place."""
+
+    def __init__(self, total: int, stream=None):
+        self.total = total
+        self.stream = stream if stream is not None else sys.stderr
+        self.shown = -1
+
+    def __call__(self, done: int, total: int) -> None:
+        if done == self.shown:
+            return
+        self.shown = done
+        width = 40
+        filled = width * done // max(total, 1)
+        self.stream.write(f"\rensemble [{'#' * filled}{'.' * (width - filled)}] {done}/{total} seeds")
+        if done >= total:
+            self.stream.write("\n")
+        self.stream.flush()
+
+
+def ensemble(
+    seeds: Sequence[int],
+    workers: Optional[int] = None,
+    progress: Any = False,
+    *,
+    radius: float,
+    tfinal: float,
+    vmax: float,
+    **params: Any,
+) -> Dict[str, np.ndarray]:
+    """Run one cloud per seed, several at once on threads, and stack their diagnostics.
+
+    radius, tfinal and vmax are the values of every run; the other keyword parameters are run()'s.
+
+    Returns the columns of diagnostics() (COLUMNS) as arrays of shape (seeds, snapshots), row k
+    equal bit for bit to diagnostics(run(radius, tfinal, vmax, seeds[k], **params)); "seeds" and
+    "lengths" (the snapshots of each run, should runs differ: the rest of a shorter run's row is
+    NaN, or 0 for blocks and steps) beside them.
+
+    workers: runs at once (None: every CPU divided by the threads of one run). threads defaults to
+    1 here. progress: True for a bar on standard error, or a function progress(done, total).
+    """
+    report: Optional[Callable[[int, int], None]]
+    if progress is True:
+        report = _Bar(len(seeds))
+    elif progress is False or progress is None:
+        report = None
+    elif callable(progress):
+        report = progress
+    else:
+        raise ValueError(f"progress {progress!r}: must be True, False or a function")
+    return _engine.ensemble(list(seeds), radius, tfinal, vmax, workers, report, **params)
+
+
+def read_sal(path: "os.PathLike[str] | str", stars: Optional[int] = None) -> Run:
+    """Read a snapshot file (the program's evol.sal) into a Run without state.
+
+    Reading is as strict as the viewer's: a line that is not a 75-character record, a snapshot
+    with another star count than the first or a time going backwards raises ValueError naming
+    the file and the line ("evol.sal:123: ..."). A file that ends inside a snapshot (an
+    interrupted run) is read up to its last whole snapshot, with a warning. A field of asterisks
+    (a value too wide for it) reads as NaN. The stars per snapshot are those of the first time in
+    the file; give `stars` when snapshots are closer together than the time field shows, so that
+    the first time holds several. The file is read twice, and never held whole in memory.
+    """
+    if stars is not None and (isinstance(stars, bool) or not isinstance(stars, int) or stars < 1):
+        raise ValueError(f"stars {stars!r}: must be a whole number, 1 or more")
+    arrays = _engine.read_sal(os.fspath(path), stars or 0)
+    notice = arrays.pop("notice")
+    if notice:
+        warnings.warn(notice, stacklevel=2)
+    return Run(arrays)
+
+
+def write_sal(run: Run, path: "os.PathLike[str] | str") -> None:
+    """Write a run's snapshots as the program's snapshot file: for a run made with the defaults,
+    the program's file byte for byte; for a run read with read_sal, the file it was read from."""
+    _engine.write_sal(run.time, run.mass, run.pos, run.vel, run.step, os.fspath(path))
+
+
+def write_hdf5(run: Run, prefix: "os.PathLike[str] | str") -> list:
+    """Write every snapshot's full-precision state as PREFIX_000.hdf5, PREFIX_001.hdf5, ... in
+    the layout of a GADGET HDF5 snapshot (Header, PartType1 with Coordinates, Velocities,
+    ParticleIDs, Masses and TimeStep, the run's parameters in Parameters), each file under a
+    temporary name first. Returns the file names."""
+    if not run.has_state:
+        raise ValueError("HDF5 snapshots need the full-precision state of a run made by run()")
+    return _engine.write_hdf5(
+        run.state_time,
+        run.state_pos,
+        run.state_vel,
+        run.state_mass,
+        run.state_step,
+        run.params,
+        os.fspath(prefix),
+    )

@@ -1,0 +1,96 @@
+import os
+from typing import Any, Callable, Dict, Iterator, List, Optional, Sequence, Union
+
+import numpy as np
+import numpy.typing as npt
+
+_Path = Union[str, "os.PathLike[str]"]
+_Reals = npt.NDArray[np.float64]
+_Counts = npt.NDArray[np.int64]
+
+COLUMNS: tuple[str, ...]
+
+class Run:
+    time: _Reals
+    pos: _Reals
+    vel: _Reals
+    step: _Reals
+    mass: _Reals
+    state_time: Optional[_Reals]
+    state_pos: Optional[_Reals]
+    state_vel: Optional[_Reals]
+    state_step: Optional[_Reals]
+    state_mass: Optional[_Reals]
+    blocks: Optional[_Counts]
+    steps: Optional[_Counts]
+    params: Optional[Dict[str, Any]]
+    def __init__(self, arrays: Dict[str, Any]) -> None: ...
+    @property
+    def stars(self) -> int: ...
+    @property
+    def has_state(self) -> bool: ...
+    def __len__(self) -> int: ...
+
+class Snapshot:
+    time: float
+    pos: _Reals
+    vel: _Reals
+    step: _Reals
+    mass: _Reals
+    state_time: float
+    state_pos: _Reals
+    state_vel: _Reals
+    state_step: _Reals
+    state_mass: _Reals
+    blocks: int
+    steps: int
+    def __init__(self, arrays: Dict[str, Any]) -> None: ...
+
+def run(
+    radius: float,
+    tfinal: float,
+    vmax: float,
+    seed: int,
+    *,
+    stars: Optional[int] = ...,
+    softening: Optional[float] = ...,
+    accuracy: Optional[float] = ...,
+    interval: Optional[float] = ...,
+    smax: Optional[float] = ...,
+    virial: Optional[float] = ...,
+    threads: Optional[int] = ...,
+) -> Run: ...
+def simulate(
+    radius: float,
+    tfinal: float,
+    vmax: float,
+    seed: int,
+    *,
+    stars: Optional[int] = ...,
+    softening: Optional[float] = ...,
+    accuracy: Optional[float] = ...,
+    interval: Optional[float] = ...,
+    smax: Optional[float] = ...,
+    virial: Optional[float] = ...,
+    threads: Optional[int] = ...,
+) -> Iterator[Snapshot]: ...
+def diagnostics(run: Run) -> Dict[str, npt.NDArray[Any]]: ...
+def ensemble(
+    seeds: Sequence[int],
+    workers: Optional[int] = ...,
+    progress: Union[bool, Callable[[int, int], None]] = ...,
+    *,
+    radius: float,
+    tfinal: float,
+    vmax: float,
+    stars: Optional[int] = ...,
+    softening: Optional[float] = ...,
+    accuracy: Optional[float] = ...,
+    interval: Optional[float] = ...,
+    smax: Optional[float] = ...,
+    virial: Optional[float] = ...,
+    threads: Optional[int] = ...,
+) -> Dict[str, npt.NDArray[Any]]: ...
+def read_sal(path: _Path, stars: Optional[int] = ...) -> Run: ...
+def write_sal(run: Run, path: _Path) -> None: ...
+def write_hdf5(run: Run, prefix: _Path) -> List[str]: ...

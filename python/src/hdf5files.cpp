@@ -1,0 +1,60 @@
+// write_hdf5: a run's recorded state as one GADGET-style HDF5 file per snapshot.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <span>
+#include <string>
+
+#include "bindings.hpp"
+#include "clouddiag/hdf5snap.hpp"
+#include "params.hpp"
+
+namespace cloudcollapse::py {
+
+namespace pb = pybind11;
+
+namespace {
+
+using reals = pb::array_t<double, pb::array::c_style | pb::array::forcecast>;
+
+// Writes the files and returns their names.
+pb::list writehdf5files(const reals& time, const reals& pos, const reals& vel, const reals& mass,
+                        const reals& step, const pb::dict& params, const std::string& prefix) {
+  if (!hdf5available()) throw pb::value_error("this build of the module has no HDF5 library");
+  if (pos.ndim() != 3 || pos.shape(2) != 3 || time.ndim() != 1 || pos.shape(0) != time.shape(0))
+    throw pb::value_error("state_pos must have the shape (snapshots, stars, 3)");
+  const auto s = static_cast<std::size_t>(pos.shape(0));
+  const auto n = static_cast<std::size_t>(pos.shape(1));
+  if (static_cast<std::size_t>(vel.size()) != s * n * 3 ||
+      static_cast<std::size_t>(step.size()) != s * n || static_cast<std::size_t>(mass.size()) != n)
+    throw pb::value_error("state_vel, state_step and state_mass must match state_pos");
+  const runparams q = fromdict(params);
+  const auto* x = reinterpret_cast<const vec3*>(pos.data());
+  const auto* v = reinterpret_cast<const vec3*>(vel.data());
+  pb::list names;
+  for (std::size_t k = 0; k < s; ++k) {
+    const hdf5snapshot h{time.at(k), std::span(x + k * n, n), std::span(v + k * n, n),
+                         std::span(mass.data(), n), std::span(step.data() + k * n, n)};
+    const std::string name = hdf5name(prefix, static_cast<int>(k));
+    std::string error;
+    bool ok = false;
+    {
+      const pb::gil_scoped_release nogil;
+      ok = writehdf5(name, h, q, error);
+    }
+    if (!ok) throw pb::value_error(error); // an OSError would need an errno HDF5 does not give
+    names.append(name);
+  }
+  return names;
+}
+
+} // namespace
+
+void bindhdf5(pb::module_& m) {
+  m.def("write_hdf5", &writehdf5files, pb::arg("state_time"), pb::arg("state_pos"),
+        pb::arg("state_vel"), pb::arg("state_mass"), pb::arg("state_step"), pb::arg("params"),
+        pb::arg("prefix"), "A run's state as HDF5 snapshot files.");
+  m.attr("has_hdf5") = hdf5available();
+}
+
+} // namespace cloudcollapse::py

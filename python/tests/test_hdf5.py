@@ -1,0 +1,71 @@
+"""HDF5 snapshots from clouddiag --hdf5 and write_hdf5, read back with h5py: the GADGET layout,
+and the state export's values bit for bit."""
+
+import subprocess
+
+import numpy as np
+import pytest
+
+import cloudcollapse as cc
+from conftest import CLOUDDIAG, HAS_HDF5, TESTDATA, clouddiag, diagargs, read_state, same_bits, synchronised
+
+h5py = pytest.importorskip("h5py")
+pytestmark = pytest.mark.skipif(not HAS_HDF5, reason="built without HDF5")
+
+CASES = [((1.0, 1.0, 0.1, 12345), {}), ((1.0, 0.5, 0.3, 8), {"stars": 7, "virial": 0.5, "softening": 0.2})]
+
+
+def check_files(names, values, params):
+    """The files against the state export of the same run."""
+    times, state = read_state(clouddiag("--state", *diagargs(values, params)))
+    pos, vel, step = synchronised(times, state)
+    r = cc.run(*values, **params)
+    assert len(names) == len(times)
+    n = state.shape[1]
+    for k, name in enumerate(names):
+        with h5py.File(name, "r") as f:
+            h = f["Header"].attrs
+            assert h["Time"] == times[k]
+            assert list(h["NumPart_ThisFile"]) == list(h["NumPart_Total"]) == [0, n, 0, 0, 0, 0]
+            assert list(h["NumPart_Total_HighWord"]) == [0] * 6
+            assert list(h["MassTable"]) == [0.0] * 6
+            assert (h["NumFilesPerSnapshot"], h["BoxSize"], h["Redshift"]) == (1, 0.0, 0.0)
+            stars = f["PartType1"]
+            assert same_bits(stars["Coordinates"][()], pos[k])
+            assert same_bits(stars["Velocities"][()], vel[k])
+            assert same_bits(stars["TimeStep"][()], step[k])
+            assert same_bits(stars["Masses"][()], r.state_mass)
+            assert list(stars["ParticleIDs"][()]) == list(range(1, n + 1))
+            p = dict(f["Parameters"].attrs)
+            assert p["seed"] == values[3] and p["stars"] == n and p["radius"] == values[0]
+            assert p["eps2"] == r.params["eps2"] and p["eta"] == r.params["eta"]
+            assert p.get("virial") == params.get("virial")
+
+
+@pytest.mark.parametrize("values,params", CASES, ids=["example", "parameters"])
+def test_clouddiag_writes_the_state(tmp_path, values, params):
+    clouddiag("--hdf5", str(tmp_path / "snap"), *diagargs(values, params))
+    names = sorted(str(p) for p in tmp_path.iterdir())
+    assert names[0].endswith("snap_000.hdf5") and all(n.endswith(".hdf5") for n in names)
+    check_files(names, values, params)
+
+
+@pytest.mark.parametrize("values,params", CASES, ids=["example", "parameters"])
+def test_write_hdf5_writes_the_state(tmp_path, values, params):
+    names = cc.write_hdf5(cc.run(*values, **params), tmp_path / "snap")
+    assert names == [str(tmp_path / f"snap_{k:03d}.hdf5") for k in range(len(names))]
+    assert sorted(str(p) for p in tmp_path.iterdir()) == names  # no temporary file left
+    check_files(names, values, params)
+
+
+def test_a_file_that_cannot_be_written(tmp_path):
+    prefix = tmp_path / "missing" / "snap"
+    done = subprocess.run([CLOUDDIAG, "--hdf5", str(prefix), "1", "1", "0.1", "1"],
+                          capture_output=True, text=True)
+    assert done.returncode == 1
+    assert f"cannot create {prefix}_000.hdf5" in done.stderr
+    with pytest.raises(ValueError, match="cannot create"):
+        cc.write_hdf5(cc.run(1.0, 0.25, 0.1, 1), prefix)
+    with pytest.raises(ValueError, match="full-precision state"):
+        cc.write_hdf5(cc.read_sal(TESTDATA / "example-run.sal"), tmp_path / "x")
+    assert not list(tmp_path.iterdir())

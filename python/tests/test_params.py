@@ -1,0 +1,76 @@
+"""Parameters the engine cannot use are refused before any work, naming the parameter, by the
+rules of clouddiag's options."""
+
+import pytest
+
+import cloudcollapse as cc
+
+VALUES = (1.0, 1.0, 0.1, 7)
+
+# (parameters, words the message starts with)
+REFUSED = [
+    ({"stars": 0}, "stars 0: must be a whole number"),
+    ({"stars": 2.0}, "stars 2.0: must be a whole number"),
+    ({"stars": 2**31}, "stars 2147483648: must be a whole number"),
+    ({"stars": True}, "stars True: must be a whole number"),
+    ({"softening": -0.1}, "softening -0.1: must be a finite number, 0 or more"),
+    ({"softening": float("nan")}, "softening nan: must be a finite number"),
+    ({"accuracy": 0.0}, "accuracy 0.0: must be a finite number above 0"),
+    ({"accuracy": float("inf")}, "accuracy inf: must be a finite number above 0"),
+    ({"interval": -0.25}, "interval -0.25: must be a finite number above 0"),
+    ({"smax": 3}, "smax 3: must be a power of two"),
+    ({"smax": 0.3}, "smax 0.3: must be a power of two"),
+    ({"smax": 0}, "smax 0: must be a power of two"),
+    ({"virial": -0.5}, "virial -0.5: must be a finite number, 0 or more"),
+    ({"threads": 0}, "threads 0: must be a whole number from 1 to 4096"),
+    ({"threads": 1.5}, "threads 1.5: must be a whole number"),
+    ({"virial": 0.5, "stars": 1}, "virial above 0 needs at least 2 stars"),
+]
+
+
+@pytest.mark.parametrize("params,message", REFUSED, ids=[m.split(":")[0] for _, m in REFUSED])
+@pytest.mark.parametrize("entry", [cc.run, cc.simulate], ids=["run", "simulate"])
+def test_refused_parameters(entry, params, message):
+    with pytest.raises(ValueError) as e:
+        entry(*VALUES, **params)
+    assert str(e.value).startswith(message)
+
+
+@pytest.mark.parametrize(
+    "values,message",
+    [
+        ((1.0, 1.0, 0.0, 7, {"virial": 1.0}), "virial above 0 needs velocities to scale: vmax must not be 0"),
+        ((float("nan"), 1.0, 0.1, 7, {}), "radius nan: must be a finite number"),
+        ((1.0, float("inf"), 0.1, 7, {}), "tfinal inf: must be a finite number"),
+        ((1.0, 1.0, 0.1, 2**31, {}), "seed 2147483648: must be a whole number"),
+        ((1.0, 1.0, 0.1, 1.5, {}), "seed 1.5: must be an integer"),
+    ],
+    ids=["virial-vmax", "radius", "tfinal", "seed-range", "seed-real"],
+)
+def test_refused_values(values, message):
+    with pytest.raises(ValueError, match="^" + message.replace("(", r"\(")):
+        cc.run(*values[:4], **values[4])
+
+
+def test_an_unknown_keyword_is_a_type_error():
+    with pytest.raises(TypeError, match="eps2"):
+        cc.run(*VALUES, eps2=0.1)
+    with pytest.raises(TypeError, match="eps2"):
+        cc.ensemble([1], radius=1.0, tfinal=1.0, vmax=0.1, eps2=0.1)
+
+
+def test_accepted_edge_values():
+    """The largest seed, numpy integers, None for a default and a zero softening are taken."""
+    import numpy as np
+
+    r = cc.run(1.0, 0.25, 0.1, np.int32(2**31 - 1), stars=np.int64(3), softening=0, smax=0.125,
+               virial=None, threads=np.uint8(2))
+    assert r.params["seed"] == 2**31 - 1 and r.params["stars"] == 3
+    assert r.params["eps2"] == 0.0 and r.params["smax"] == 0.125 and r.params["threads"] == 2
+    # eps2 = eps * eps, in binary64
+    assert cc.run(1.0, 0.25, 0.1, 1, softening=0.1).params["eps2"] == 0.1 * 0.1
+
+
+def test_a_cloud_too_large_is_refused_before_the_run():
+    with pytest.raises(ValueError, match=r"^stars 2147483647: a cloud of that many stars needs"):
+        cc.run(*VALUES, stars=2**31 - 1)
