@@ -72,7 +72,11 @@ verdict sharedrun(MPI_Comm comm, const diagoptions& o, int threads) {
   }
   if (const verdict v = agree(comm, mine); v.status) return v;
 
-  setteamsize(threads);
+  // Whether a block is shared depends on the threads it would get: every process must decide
+  // alike, so all take the fewest any of them has.
+  int team = threads;
+  MPI_Allreduce(&threads, &team, 1, MPI_INT, MPI_MIN, comm);
+  setteamsize(team);
   particles p(n);
   mpishare share(comm, n, stoprequested);
   const onranks on(&share);
