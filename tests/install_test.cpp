@@ -1,10 +1,11 @@
-// `cmake --install` puts the three programs and their manual pages on a prefix, and the pages
-// render without a single warning.
+// `cmake --install` puts the three programs (and clouddiag-mpi, when it is built) and their
+// manual pages on a prefix, and the pages render without a single warning.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/process.hpp"
 #include "support/scenes.hpp"
@@ -23,10 +24,18 @@ TEST(Install, TheTreeIsCompleteAndItsPagesRenderCleanly) {
   std::set<std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(prefix.path()))
     if (!e.is_directory()) files.insert(fs::relative(e.path(), prefix.path()).string());
-  EXPECT_EQ(files,
-            (std::set<std::string>{"bin/cloudcollapse", "bin/clouddiag", "bin/cloudview",
-                                   "share/man/man1/cloudcollapse.1", "share/man/man1/clouddiag.1",
-                                   "share/man/man1/cloudview.1"}));
+  std::set<std::string> expected{"bin/cloudcollapse",
+                                 "bin/clouddiag",
+                                 "bin/cloudview",
+                                 "share/man/man1/cloudcollapse.1",
+                                 "share/man/man1/clouddiag.1",
+                                 "share/man/man1/cloudview.1"};
+  std::vector<std::string> pages = {"cloudcollapse", "clouddiag", "cloudview"};
+  if (CC_MPI) {
+    expected.insert({"bin/clouddiag-mpi", "share/man/man1/clouddiag-mpi.1"});
+    pages.emplace_back("clouddiag-mpi");
+  }
+  EXPECT_EQ(files, expected);
 
   const auto run = process::run(prefix.file("bin/cloudcollapse"), work.path(), "1\n-1\n0.1\n1\n");
   EXPECT_EQ(run.status, 0);
@@ -37,7 +46,7 @@ TEST(Install, TheTreeIsCompleteAndItsPagesRenderCleanly) {
     EXPECT_TRUE(help.out.starts_with(std::string("Usage: ") + tool)) << help.out;
   }
 
-  for (const char* page : {"cloudcollapse", "clouddiag", "cloudview"}) {
+  for (const std::string& page : pages) {
     const std::string file = prefix.file("share/man/man1/") + page + ".1";
     const auto man =
         process::runwith("env", {"MANWIDTH=80", "man", "--warnings", "-l", file}, work.path());
