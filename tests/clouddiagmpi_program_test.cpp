@@ -115,9 +115,9 @@ TEST(ClouddiagMpi, ValuesFromStandardInput) {
   EXPECT_TRUE(r.out == ref.out);
 }
 
-// The process ids of the processes of rank `rank` running `exe` (Open MPI tells each its rank
-// in its environment).
-std::vector<pid_t> ranked(const std::string& exe, int rank) {
+// The process ids of the processes of rank `rank` running `exe` in the folder `dir` (Open MPI
+// tells each its rank in its environment; other jobs run in other folders).
+std::vector<pid_t> ranked(const std::string& exe, const std::string& dir, int rank) {
   std::vector<pid_t> found;
   DIR* d = ::opendir("/proc");
   if (!d) return found;
@@ -132,7 +132,11 @@ std::vector<pid_t> ranked(const std::string& exe, int rank) {
     } catch (...) {
       continue; // gone, or not ours to read
     }
-    if (cmd.substr(0, cmd.find('\0')) != exe) continue;
+    std::error_code error;
+    if (cmd.substr(0, cmd.find('\0')) != exe ||
+        !std::filesystem::equivalent("/proc/" + name + "/cwd", dir, error)) {
+      continue;
+    }
     std::size_t at = 0;
     for (std::size_t next; (next = env.find('\0', at)) != std::string::npos; at = next + 1) {
       if (env.compare(at, next - at, tag) == 0) found.push_back(std::stoi(name));
@@ -159,7 +163,7 @@ TEST(ClouddiagMpi, AProcessThatEndsEndsTheJob) {
       const std::string out = process::output(dir.path());
       return std::count(out.begin(), out.end(), '\n') > 5;
     })) << "the run never got going";
-    const std::vector<pid_t> one = ranked(program, 1);
+    const std::vector<pid_t> one = ranked(program, dir.path(), 1);
     ASSERT_EQ(one.size(), 1u);
     ::kill(one[0], c.sig);
     EXPECT_TRUE(process::waitfor([&] { return process::ended(run.pid()); }, 20))
