@@ -10,8 +10,11 @@
 // of the blocks that were shared.
 #include <mpi.h>
 
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -82,22 +85,39 @@ BENCHMARK(BM_fullblock)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// A whole cold collapse to the final time, every snapshot's state left unread.
+// A whole cold collapse to the final time, every snapshot's state left unread. Beside the
+// time, the pair terms of its blocks by their number of due stars k: `k<2^b` counts, as a share
+// of all, those of the blocks with 2^(b-1) <= k < 2^b (the cluster model in README.md rests on
+// it).
 void BM_collapse(benchmark::State& state) {
   const auto n = static_cast<std::int32_t>(state.range(0));
   const runparams q = coldcloud(n, static_cast<double>(state.range(2)) / 4);
   particles p(static_cast<std::size_t>(n));
   const shared s(static_cast<std::size_t>(n), static_cast<int>(state.range(1)));
   std::int64_t blocks = 0, corrections = 0;
+  std::array<double, 33> pairsby{};
+  const stoprequest tally = [&] {
+    pairsby[static_cast<std::size_t>(std::bit_width(static_cast<std::uint32_t>(p.ndue)))] +=
+        static_cast<double>(p.ndue) * static_cast<double>(n);
+    return false;
+  };
   const double start = MPI_Wtime();
   for (auto _ : state) {
-    simulate(p, q, [&](const particles&, const runcount& c) {
-      blocks += c.blocks;
-      corrections += c.corrections;
-    });
+    simulate(
+        p, q,
+        [&](const particles&, const runcount& c) {
+          blocks += c.blocks;
+          corrections += c.corrections;
+        },
+        tally);
   }
   s.report(state, MPI_Wtime() - start, blocks);
   state.counters["blocks"] = static_cast<double>(blocks);
+  double all = 0;
+  for (const double x : pairsby) all += x;
+  for (std::size_t b = 0; b < pairsby.size(); ++b) {
+    if (pairsby[b] > 0) state.counters["k<2^" + std::to_string(b)] = pairsby[b] / all;
+  }
   countpairs(state,
              static_cast<double>(n + corrections / static_cast<std::int64_t>(state.iterations())) *
                  static_cast<double>(n));
