@@ -55,7 +55,11 @@ verdict sharedrun(MPI_Comm comm, const diagoptions& o, int threads) {
   const runparams& q = o.q;
   const auto n = static_cast<std::size_t>(q.stars);
 
-  // Before any work: the cloud against each process's memory, and process 0's outputs.
+  // Before any work: the cloud against each process's memory, and process 0's outputs. Every
+  // output file process 0 writes is opened here, so that a file it cannot write ends every
+  // process before the run, and written in `each` below, where the processes agree on it at
+  // every snapshot; an output that a later option adds (another file format, say) takes its
+  // place beside the snapshot file in both.
   verdict mine;
   const std::uint64_t need =
       recordbytes(q.stars) + (80 + 96) * static_cast<std::uint64_t>(q.stars); // + exchange
