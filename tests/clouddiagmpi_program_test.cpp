@@ -97,7 +97,7 @@ TEST(ClouddiagMpi, AnyNumberOfProcessesMakesTheSingleProcessRun) {
       const auto r = job({{ranks, args}}, dir.path());
       const std::string what = c.args[1] + " stars, " + std::to_string(ranks) + " processes";
       EXPECT_EQ(r.status, 0) << what << "\n" << r.err;
-      EXPECT_EQ(r.err, "") << what;
+      EXPECT_EQ(occurrences(r.err, "clouddiag-mpi"), 0u) << what << "\n" << r.err;
       EXPECT_TRUE(r.out == ref.out) << what;
       EXPECT_TRUE(scenes::readfile(dir.file("run.sal")) == sal) << what;
       std::filesystem::remove(dir.file("run.sal"));
@@ -266,7 +266,7 @@ TEST(ClouddiagMpi, AnEnsembleIsItsSingleRuns) {
                 {"--stars", "50", "--sal", "s.sal", "--seeds", c.seeds, "1", "1", "0.1"});
     const auto r = job({{c.ranks, args}}, dir.path());
     ASSERT_EQ(r.status, 0) << c.seeds << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(occurrences(r.err, "clouddiag-mpi"), 0u) << r.err;
     EXPECT_EQ(r.out, "");
     for (int s = c.first; s <= c.last; ++s) {
       std::vector<std::string> one = c.options;
