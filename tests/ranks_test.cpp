@@ -61,14 +61,17 @@ public:
   onranks& operator=(const onranks&) = delete;
 };
 
-std::vector<particles> snapshots(const runparams& q, std::int64_t& blocks) {
+// The snapshots of a run, and how many of its blocks had more than one group of due stars.
+std::vector<particles> snapshots(const runparams& q, std::int64_t& groupedblocks) {
   std::vector<particles> snaps;
   particles p(static_cast<std::size_t>(q.stars));
-  blocks = 0;
-  simulate(p, q, [&](const particles& s, const runcount& c) {
-    snaps.push_back(s);
-    blocks += c.blocks;
-  });
+  groupedblocks = 0;
+  simulate(
+      p, q, [&](const particles& s, const runcount&) { snaps.push_back(s); },
+      [&] {
+        groupedblocks += p.ndue > 4;
+        return false;
+      });
   return snaps;
 }
 
@@ -96,7 +99,15 @@ TEST(Ranks, EveryRankOfASharedRunHasTheSingleProcessRun) {
           EXPECT_EQ(bits::differences(one[k], many[k]), "")
               << c.stars << " stars, rank " << rank << " of " << ranks << ", snapshot " << k;
         }
-        EXPECT_EQ(share.exchanges, sharedblocks + 1) << "every block and the start-up shared";
+        // With a free exchange every block of more than one group is shared, and the start-up,
+        // on one thread; on several, a block whose share would get fewer threads may not be.
+        const std::int64_t most = sharedblocks + (c.stars > 4);
+        if (c.threads == 1) {
+          EXPECT_EQ(share.exchanges, most);
+        } else {
+          EXPECT_GT(share.exchanges, most / 2);
+          EXPECT_LE(share.exchanges, most);
+        }
       }
     }
     setteamsize(1);
@@ -114,25 +125,32 @@ TEST(Ranks, BlocksThatWouldNotGainAreNotShared) {
   EXPECT_EQ(share.exchanges, 0);
 }
 
-TEST(Ranks, ABlockIsSharedWhenEachRankSavesMoreThanTheExchange) {
+TEST(Ranks, ABlockIsSharedWhenTheBusiestRankSavesMoreThanTheExchange) {
   struct cas {
     double work;
-    int threads, ranks;
+    std::size_t groups;
+    int threads, sharethreads, ranks;
     double exchange;
     bool shared;
   };
   const cas cases[] = {
-      {1e6, 1, 1, 0, false},     // one rank has nothing to share with
-      {1e6, 1, 2, 4.9e5, true},  // half the work saved, just above the exchange
-      {1e6, 1, 2, 5.1e5, false}, // ... just below it
-      {1e6, 4, 2, 1.2e5, true},  // on 4 threads a rank saves an eighth
-      {1e6, 4, 2, 1.3e5, false}, {3e3, 1, 4, 2e3, true}, // three quarters saved
-      {3e3, 0, 4, 2e3, true},                            // no thread count is one thread
-      {0, 1, 4, 0, false},                               // nothing to do
+      {1e6, 100, 1, 1, 1, 0, false},      // one rank has nothing to share with
+      {1e6, 100, 1, 1, 2, 4.9e5, true},   // half the work saved, just above the exchange
+      {1e6, 100, 1, 1, 2, 5.1e5, false},  // ... just below it
+      {1e6, 101, 1, 1, 2, 4.9e5, true},   // the busiest rank has 51 of 101 groups ...
+      {1e6, 101, 1, 1, 2, 4.96e5, false}, // ... and saves less than half
+      {1e6, 100, 4, 4, 2, 1.2e5, true},   // on 4 threads a rank saves an eighth
+      {1e6, 100, 4, 4, 2, 1.3e5, false},
+      {1e6, 100, 4, 2, 2, 1, false}, // a share on fewer threads than the whole gains nothing
+      {1e6, 1, 1, 1, 4, 0, false},   // one group cannot be shared, even for free
+      {1e6, 3, 1, 1, 4, 0, true},    // three can, among three of the four
+      {3e3, 4, 0, 0, 4, 2e3, true},  // no thread count is one thread
+      {0, 0, 1, 1, 4, 0, false},     // nothing to do
   };
   for (const cas& c : cases) {
-    EXPECT_EQ(rankworth(c.work, c.threads, c.ranks, c.exchange), c.shared)
-        << c.work << " " << c.threads << " " << c.ranks << " " << c.exchange;
+    EXPECT_EQ(rankworth(c.work, c.groups, c.threads, c.sharethreads, c.ranks, c.exchange), c.shared)
+        << c.work << " " << c.groups << " " << c.threads << " " << c.sharethreads << " " << c.ranks
+        << " " << c.exchange;
   }
 }
 

@@ -65,10 +65,16 @@ int overdue(std::size_t count, double work, Body&& body) {
 // gains (see ranks.hpp); null when they are done whole here.
 rankshare* sharefor(std::size_t count, double pairs) {
   rankshare* const s = rankshared();
-  if (!s) return nullptr;
   const std::size_t groups = (count + grain - 1) / grain;
+  if (!s || groups == 0) return nullptr;
+  const auto ranks = static_cast<std::size_t>(s->ranks());
+  const std::size_t busiest = (groups + ranks - 1) / ranks;
   const int threads = teamfor(pairs, std::min(groups, maxparts));
-  return rankworth(pairs, threads, s->ranks(), s->exchangecost()) ? s : nullptr;
+  const int sharethreads =
+      teamfor(pairs * static_cast<double>(busiest) / static_cast<double>(groups),
+              std::min(busiest, maxparts));
+  return rankworth(pairs, groups, threads, sharethreads, s->ranks(), s->exchangecost()) ? s
+                                                                                        : nullptr;
 }
 
 // The forces of the stars stars[0 .. count): this process's range of them and the exchange of

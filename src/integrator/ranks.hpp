@@ -42,14 +42,19 @@ inline range rankrange(std::size_t count, int rank, int ranks) {
   return partof(count, 4, rank, ranks);
 }
 
-// Whether a block worth `work` pair terms, done on `threads` threads in every process, gains by
-// being shared among `ranks` processes: each process then saves (1 - 1/ranks) of its share of
-// the work and pays one exchange. A block that would not gain is done whole on every process,
-// without a message.
-inline bool rankworth(double work, int threads, int ranks, double exchange) {
-  if (ranks <= 1) return false;
-  const double t = threads < 1 ? 1.0 : static_cast<double>(threads);
-  return work / t * (1.0 - 1.0 / static_cast<double>(ranks)) > exchange;
+// Whether a block of `work` pair terms in `groups` groups of four gains by being shared among
+// `ranks` processes. Done whole on every process it takes work / threads; shared, the busiest
+// process has ceil(groups / ranks) of the groups, on `sharethreads` threads, and then the
+// exchange. A block that would not gain is done whole on every process, without a message.
+inline bool rankworth(double work, std::size_t groups, int threads, int sharethreads, int ranks,
+                      double exchange) {
+  if (ranks <= 1 || groups == 0) return false;
+  const auto r = static_cast<std::size_t>(ranks);
+  const double busiest = static_cast<double>((groups + r - 1) / r) / static_cast<double>(groups);
+  const double whole = work / static_cast<double>(threads < 1 ? 1 : threads);
+  const double shared =
+      work * busiest / static_cast<double>(sharethreads < 1 ? 1 : sharethreads) + exchange;
+  return shared < whole;
 }
 
 } // namespace cloudcollapse
