@@ -1,6 +1,7 @@
 // A run allocates nothing: every table is a fixed array in the particle record.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <new>
 
@@ -40,6 +41,26 @@ TEST(Allocation, AWholeRunAllocatesNothing) {
   counting = false;
   EXPECT_EQ(allocations, 0);
   EXPECT_EQ(bytes, 26 * 100 * linebytes);
+}
+
+TEST(Allocation, AStopRequestAskedAfterEveryBlockIsNeverCopied) {
+  // The program asks one after every block, for its status line. A request too large for the
+  // function object's own storage lives on the heap, so a copy of it anywhere in the run would
+  // allocate.
+  static particles p;
+  long blocks = 0;
+  const stoprequest stop = [&blocks, large = std::array<double, 8>{}] {
+    blocks += static_cast<long>(large[0]) + 1;
+    return false;
+  };
+  counting = true;
+  allocations = 0;
+  const runend end = simulate(
+      p, scenes::example, [](const particles&, const runcount&) {}, stop);
+  counting = false;
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(end, runend::finished);
+  EXPECT_GT(blocks, 25);
 }
 
 } // namespace

@@ -1,8 +1,11 @@
-// The viewer page in a real browser: headless Chromium opens the page made from the example run.
-// The page's own self-check (#selftest) moves the slider, plays and pauses, checks that every
-// canvas drew and that nothing was fetched, and writes its verdict into the page; the browser's
-// log must hold no console message at all. Two screenshots, of the first snapshot and of a later
-// one, must differ; the later one is kept in the build tree as the README's picture.
+// The viewer page in a real browser: headless Chromium opens the pages made from the example run
+// and from made-up files as big as the viewer takes: a cloud of 50,000 stars, a run of 40,000
+// snapshots, a cloud that drifts away. The page's own self-check (#selftest) moves the slider,
+// plays and pauses, follows the cloud, checks that every canvas drew, that no label lies over a
+// chart and that nothing was fetched, and writes its verdict and the time a snapshot takes to
+// draw into the page; the browser's log must hold no console message at all. Two screenshots,
+// of the first snapshot and of a later one, must differ; the later one is kept in the build tree
+// as the README's picture.
 //
 // The browser is CC_CHROMIUM if set, else chromium (or chromium-browser) on PATH; the test is
 // skipped only when there is none.
@@ -12,11 +15,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/process.hpp"
+#include "support/salgen.hpp"
 #include "support/scenes.hpp"
 
 namespace cloudcollapse {
@@ -45,8 +50,9 @@ protected:
     ASSERT_EQ(made.status, 0) << made.err;
   }
 
-  // Runs the browser on the page with `fragment`, within two minutes.
-  process::outcome open(const std::string& fragment, const std::vector<std::string>& extra) {
+  // Runs the browser on the page `page` with `fragment`, within two minutes.
+  process::outcome open(const std::string& fragment, const std::vector<std::string>& extra,
+                        const std::string& page = "evol.html") {
     std::vector<std::string> args{"120",
                                   chromium,
                                   "--headless",
@@ -61,7 +67,7 @@ protected:
                                   "--user-data-dir=" + dir.file("profile")};
     if (::geteuid() == 0) args.push_back("--no-sandbox"); // Chromium will not start as root
     args.insert(args.end(), extra.begin(), extra.end());
-    args.push_back("file://" + dir.file("evol.html") + fragment);
+    args.push_back("file://" + dir.file(page) + fragment);
     return process::runwith("timeout", args, dir.path());
   }
 
@@ -70,15 +76,46 @@ protected:
 };
 
 TEST_F(Browser, ThePageChecksItselfWithoutErrors) {
-  const auto r = open("#selftest", {"--enable-logging=stderr", "--v=0", "--dump-dom"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  const std::size_t at = r.out.find("<output id=\"selftest\">");
-  ASSERT_NE(at, std::string::npos) << "the self-check wrote no verdict:\n" << r.out;
-  EXPECT_EQ(r.out.substr(at, r.out.find("</output>", at) - at),
-            "<output id=\"selftest\">selftest passed");
-  std::istringstream log(r.err);
-  std::string line;
-  while (std::getline(log, line)) EXPECT_EQ(line.find(":CONSOLE"), std::string::npos) << line;
+  struct cas {
+    const char* name;
+    salgen::scene scene; // made up, or the example run when it has no stars
+    std::vector<std::string> args;
+    double mostms; // the longest a snapshot may take to draw, for smooth play
+  };
+  const cas cases[] = {
+      {"example", {0, 0}, {}, 100},
+      {"big", {50000, 4, 0.25, 0.2}, {}, 200},                // a drawn sample of 10,000
+      {"long", {10, 40000, 0.25, 0}, {"--budget", "2"}, 100}, // evenly spaced snapshots
+      {"drift", {200, 60, 0.25, 1.0}, {}, 100}, // the fixed view loses it, the followed not
+  };
+  for (const cas& c : cases) {
+    const std::string sal = std::string(c.name) + ".sal", html = std::string(c.name) + ".html";
+    if (c.scene.stars > 0) {
+      std::ofstream(dir.file(sal)) << salgen::file(c.scene);
+    } else {
+      std::ofstream(dir.file(sal)) << scenes::readfile(scenes::datapath("example-run.sal"));
+    }
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", html, sal});
+    const auto made = process::runwith(CLOUDVIEW_EXE, args, dir.path());
+    ASSERT_EQ(made.status, 0) << c.name << ": " << made.err;
+    std::filesystem::remove(dir.file(sal));
+
+    const auto r = open("#selftest", {"--enable-logging=stderr", "--v=0", "--dump-dom"}, html);
+    ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+    const std::size_t at = r.out.find("<output id=\"selftest\"");
+    ASSERT_NE(at, std::string::npos) << c.name << ": the self-check wrote no verdict:\n" << r.out;
+    const std::string verdict = r.out.substr(at, r.out.find("</output>", at) - at);
+    EXPECT_TRUE(verdict.ends_with(">selftest passed")) << c.name << ": " << verdict;
+    const std::size_t ms = verdict.find("data-frame-ms=\"");
+    ASSERT_NE(ms, std::string::npos) << c.name << ": " << verdict;
+    EXPECT_LT(std::stod(verdict.substr(ms + 15)), c.mostms) << c.name << ": " << verdict;
+    std::cout << c.name << ": " << verdict << "\n";
+    std::istringstream log(r.err);
+    std::string line;
+    while (std::getline(log, line))
+      EXPECT_EQ(line.find(":CONSOLE"), std::string::npos) << c.name << ": " << line;
+  }
 }
 
 TEST_F(Browser, ALaterSnapshotLooksDifferent) {

@@ -1,5 +1,6 @@
 // The built cloudview, run as a user runs it, in a directory of its own.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "support/process.hpp"
+#include "support/salgen.hpp"
 #include "support/scenes.hpp"
 
 namespace cloudcollapse {
@@ -16,6 +18,23 @@ const std::string program = CLOUDVIEW_EXE;
 
 std::string example() {
   return scenes::readfile(scenes::datapath("example-run.sal"));
+}
+
+// Writes the made-up file of `scene` at `path` one snapshot at a time.
+void writescene(const std::string& path, const salgen::scene& scene) {
+  std::ofstream out(path);
+  std::string text;
+  for (std::size_t k = 0; k < scene.snaps; ++k) {
+    text.clear();
+    salgen::snapshot(scene, k, text);
+    out << text;
+  }
+}
+
+// The text of the page's caption.
+std::string caption(const std::string& page) {
+  const std::size_t at = page.find("<p id=\"caption\">");
+  return at == std::string::npos ? "" : page.substr(at + 16, page.find("</p>", at) - at - 16);
 }
 
 TEST(CloudviewProgram, WritesThePageBesideTheRun) {
@@ -30,17 +49,174 @@ TEST(CloudviewProgram, WritesThePageBesideTheRun) {
   EXPECT_NE(page.find("26 snapshots"), std::string::npos);
 }
 
+// A file that ends inside a snapshot is shown up to its last whole one, or, cut inside its
+// first, as the stars it has; either way with a notice on standard error and on the page.
 TEST(CloudviewProgram, AnInterruptedRunIsShownWithANotice) {
+  struct cas {
+    std::size_t bytes; // of the example run kept
+    const char* notice;
+    const char* caption;
+  };
+  const cas cases[] = {
+      {7600 * 3 + 76 * 40 + 20,
+       "cut.sal: it ends inside the snapshot of line 301 (40 of 100 lines); shown up to time 0.500",
+       "cut.sal: 100 stars of mass 0.010, 3 snapshots from time 0.000 to 0.500"},
+      {76 * 40 + 20,
+       "cut.sal: it ends inside its first snapshot (line 41 is cut short); its 40 whole lines "
+       "are shown",
+       "cut.sal: 40 stars of mass 0.010, 1 snapshot at time 0.000"},
+      {76 * 60,
+       "cut.sal: it ends inside its first snapshot (its 60 lines hold a mass of 0.600 where a "
+       "whole cloud holds 1); its 60 whole lines are shown",
+       "cut.sal: 60 stars of mass 0.010, 1 snapshot at time 0.000"},
+  };
+  for (const cas& c : cases) {
+    process::scratchdir dir;
+    std::ofstream(dir.file("cut.sal")) << example().substr(0, c.bytes);
+    const auto r = process::runwith(program, {"-o", "cut.html", "cut.sal"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "cloudview: " + std::string(c.notice) + "\n");
+    const std::string page = scenes::readfile(dir.file("cut.html"));
+    EXPECT_NE(page.find(c.notice), std::string::npos) << c.notice;
+    EXPECT_EQ(caption(page), c.caption);
+  }
+}
+
+// The page goes to standard output with "-o -", through a link to the link's file, and never in
+// place of a device, a FIFO or a folder (checked before the file is read).
+TEST(CloudviewProgram, WhereThePageGoes) {
   process::scratchdir dir;
-  std::ofstream(dir.file("cut.sal")) << example().substr(0, 7600 * 3 + 76 * 40 + 20);
-  const auto r = process::runwith(program, {"-o", "cut.html", "cut.sal"}, dir.path());
-  EXPECT_EQ(r.status, 0);
-  const char* notice = "cut.sal: it ends inside the snapshot of line 301 (40 of 100 lines); "
-                       "shown up to time 0.500";
-  EXPECT_EQ(r.err, "cloudview: " + std::string(notice) + "\n");
-  const std::string page = scenes::readfile(dir.file("cut.html"));
-  EXPECT_NE(page.find(notice), std::string::npos);
-  EXPECT_NE(page.find("3 snapshots from time 0.000 to 0.500"), std::string::npos);
+  std::ofstream(dir.file("evol.sal")) << example();
+  const auto out = process::runwith(program, {"-o", "-"}, dir.path());
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(out.err, "");
+  EXPECT_TRUE(out.out.starts_with("<!doctype html>"));
+  EXPECT_NE(out.out.find("26 snapshots"), std::string::npos);
+
+  std::filesystem::create_symlink("pages/run7.html", dir.file("latest.html"));
+  std::filesystem::create_directory(dir.file("pages"));
+  const auto link = process::runwith(program, {"-o", "latest.html"}, dir.path());
+  EXPECT_EQ(link.status, 0) << link.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("latest.html")));
+  EXPECT_TRUE(scenes::readfile(dir.file("pages/run7.html")) == out.out);
+
+  std::filesystem::create_symlink("/dev/full", dir.file("full.html"));
+  ASSERT_EQ(::mkfifo(dir.file("fifo.html").c_str(), 0644), 0);
+  struct cas {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const cas cases[] = {
+      {{"-o", "full.html"},
+       "cloudview: cannot replace full.html: it leads to /dev/full, a character device, not a "
+       "file; nothing written\n"},
+      {{"-o", "fifo.html"},
+       "cloudview: cannot replace fifo.html: it is a FIFO, not a file; nothing written\n"},
+      {{"-o", "pages"},
+       "cloudview: cannot replace pages: it is a directory, not a file; nothing written\n"},
+      {{"-o", "full.html", "missing.sal"},
+       "cloudview: cannot replace full.html: it leads to /dev/full, a character device, not a "
+       "file; nothing written\n"},
+  };
+  for (const cas& c : cases) {
+    const auto r = process::runwith(program, c.args, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("full.html")));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo.html")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            5)
+      << "evol.sal, two links, the folder and the FIFO: nothing else appeared";
+}
+
+// Memory follows what the page shows, not the file: the file is read as a stream, the steps
+// fall into a bounded number of classes however many values they take, the page keeps within
+// its budget by evenly spaced snapshots, and of a big cloud a sample is drawn.
+TEST(CloudviewProgram, BigFilesInBoundedMemory) {
+  struct cas {
+    const char* name;
+    salgen::scene scene;
+    std::vector<std::string> args;
+    std::size_t budget; // bytes the page may have
+    const char* said;   // in the caption
+  };
+  const cas cases[] = {
+      {"steps",
+       {200, 1000, 0.25, 0, true},
+       {},
+       30000000,
+       "200 stars of mass 0.005, 1,000 snapshots from time 0.000 to 249.750"},
+      {"long",
+       {50, 40000, 0.25, 0},
+       {"--budget", "3"},
+       3000000,
+       "50 stars of mass 0.020, 40,000 snapshots from time 0.000 to 9999.750; shown: 1,251 of "
+       "them, every 32nd and the last, which keeps the page within 3 MB"},
+      {"cloud",
+       {50000, 8, 0.25, 0},
+       {},
+       30000000,
+       "50,000 stars of equal mass (written as 0.000), 8 snapshots from time 0.000 to 1.750; "
+       "drawn: 10,000 of the 50,000 stars, spread evenly over the file&#39;s order; the radii "
+       "and the step counts are of all stars"},
+  };
+  for (const cas& c : cases) {
+    process::scratchdir dir;
+    writescene(dir.file("evol.sal"), c.scene);
+    const auto size = std::filesystem::file_size(dir.file("evol.sal"));
+    process::options how;
+    how.args = c.args;
+    how.memorylimit = 1000; // megabytes: a reader that holds the file or squares the steps ends
+    const auto r = process::run(program, dir.path(), "", how);
+    ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err, "") << c.name;
+    const std::string page = scenes::readfile(dir.file("evol.html"));
+    EXPECT_LE(page.size(), c.budget) << c.name;
+    EXPECT_EQ(caption(page), "evol.sal: " + std::string(c.said)) << c.name;
+    // The sanitizer's own memory comes on top of the page, twice over (its data and its text).
+    EXPECT_LT(static_cast<std::size_t>(r.maxrss) * 1024, 3 * c.budget + 100000000)
+        << c.name << ": " << size << " bytes of file";
+    if (c.scene.oddsteps) {
+      EXPECT_NE(page.find("\"classes\":[\"other\"],\"other\":true"), std::string::npos)
+          << "steps of no power of two: one class";
+    }
+  }
+}
+
+// Memory running out is a message, not an abort (where the address space can be limited: the
+// address sanitizer needs a vast one, and ends a program that runs out on its own terms).
+TEST(CloudviewProgram, OutOfMemoryIsAMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "under the address sanitizer; the message itself is tested in Guard";
+#endif
+  process::scratchdir dir;
+  writescene(dir.file("evol.sal"), {1000000, 2, 0.25, 0}); // a snapshot alone needs 100 MB
+  std::ofstream(dir.file("evol.html")) << "the page of an earlier run";
+  process::options how;
+  how.memorylimit = 60;
+  const auto r = process::run(program, dir.path(), "", how);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "cloudview: out of memory; nothing written\n");
+  EXPECT_TRUE(scenes::readfile(dir.file("evol.html")) == "the page of an earlier run");
+}
+
+// Snapshots closer together than the time field shows: the count given with --stars tells them
+// apart; without it the masses show that the first time holds several.
+TEST(CloudviewProgram, TheStarCountGiven) {
+  process::scratchdir dir;
+  writescene(dir.file("close.sal"), {10, 4, 0.0001, 0});
+  const auto without = process::runwith(program, {"close.sal"}, dir.path());
+  EXPECT_EQ(without.status, 1);
+  EXPECT_EQ(without.err, "cloudview: close.sal:1: the 40 lines at time 0.000 hold a mass of "
+                         "4.000 where a whole cloud holds 1: snapshots closer together than the "
+                         "time field shows; give the star count with --stars (the masses fit "
+                         "--stars 10); nothing written\n");
+  const auto with = process::runwith(program, {"--stars", "10", "close.sal"}, dir.path());
+  EXPECT_EQ(with.status, 0) << with.err;
+  EXPECT_EQ(caption(scenes::readfile(dir.file("evol.html"))),
+            "close.sal: 10 stars of mass 0.100, 4 snapshots from time 0.000 to 0.000");
 }
 
 TEST(CloudviewProgram, NothingIsWrittenForABadFile) {
@@ -64,6 +240,11 @@ TEST(CloudviewProgram, NothingIsWrittenForABadFile) {
        1,
        "cloudview: bad.sal:301: time 0.250 goes back from the time of line 201; nothing "
        "written\n"},
+      {"",
+       {"/dev/zero"},
+       1,
+       "cloudview: /dev/zero:1: not a snapshot record: more than 1024 characters where a record "
+       "has 75; nothing written\n"},
       {example(),
        {"-o", "bad.sal", "bad.sal"},
        1,

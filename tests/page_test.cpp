@@ -1,4 +1,5 @@
-// The page is self-contained, and nothing from the file can break out of where it is put.
+// The page is self-contained, nothing from the file can break out of where it is put, and the
+// page says what it leaves out.
 #include "cloudview/page.hpp"
 
 #include <gtest/gtest.h>
@@ -19,16 +20,23 @@ std::string lower(std::string_view s) {
   return t;
 }
 
-salfile example() {
-  salfile f;
+viewrun example() {
+  viewrun r;
   std::string error;
-  EXPECT_TRUE(readsal(scenes::readfile(scenes::datapath("example-run.sal")), "evol.sal", f, error));
-  return f;
+  EXPECT_TRUE(
+      readrun(scenes::readfile(scenes::datapath("example-run.sal")), "evol.sal", {}, r, error))
+      << error;
+  return r;
+}
+
+// The text of the data's entry `key`, up to the next line break.
+std::string entry(const std::string& page, const std::string& key) {
+  const std::size_t at = page.find("\"" + key + "\":");
+  return at == std::string::npos ? "" : page.substr(at, page.find('\n', at) - at);
 }
 
 TEST(Page, SelfContained) {
-  const salfile f = example();
-  const std::string page = lower(pagehtml(f, makeview(f), "evol.sal"));
+  const std::string page = lower(pagehtml(example()));
   for (const char* outside : {"http:", "https:", "file:", " src=", "href=", "url(", "@import",
                               "<link", "<iframe", "<img", "fetch(", "xmlhttprequest"})
     EXPECT_EQ(page.find(outside), std::string::npos) << outside;
@@ -36,10 +44,20 @@ TEST(Page, SelfContained) {
       << "the browser itself refuses any fetch";
   for (const char* mark : {"@title@", "@style@", "@caption@", "@notice@", "@data@", "@script@"})
     EXPECT_EQ(page.find(mark), std::string::npos) << mark;
-  EXPECT_NE(page.find("evol.sal: 100 stars of mass 0.010, 26 snapshots from time 0.000 to 6.250"),
-            std::string::npos);
+  EXPECT_NE(page.find("evol.sal: 100 stars of mass 0.010, 26 snapshots from time 0.000 to 6.250<"),
+            std::string::npos)
+      << "nothing left out, nothing to say";
   EXPECT_NE(page.find("\"times\":[0,0.25,0.5,"), std::string::npos);
   EXPECT_NE(page.find("\n[-0.932,-0.287,0.024,"), std::string::npos) << "star 1 at time 0";
+  EXPECT_EQ(entry(page, "classes"),
+            "\"classes\":[\"0.003906\",\"0.007812\",\"0.015625\",\"0.031250\",\"0.062500\","
+            "\"0.125000\",\"0.250000\"],\"other\":false,");
+  // Each frame's centres to follow: the centre of mass, the densest part's, its 90 % radius.
+  const std::string follow = entry(page, "follow");
+  EXPECT_TRUE(follow.starts_with("\"follow\":[[")) << follow;
+  EXPECT_EQ(std::count(follow.begin(), follow.end(), '['), 27) << "26 frames";
+  EXPECT_EQ(std::count(follow.begin(), follow.end(), ','), 26 * 6 + 25 + 1)
+      << "7 values each, the frames apart, the entry's end";
 }
 
 TEST(Page, EmbeddedSourcesCannotEndTheirElements) {
@@ -48,18 +66,85 @@ TEST(Page, EmbeddedSourcesCannotEndTheirElements) {
   EXPECT_NE(pagetemplate().find("@DATA@"), std::string::npos);
 }
 
-TEST(Page, NamesAndStepsAreEscaped) {
-  salfile f = example();
-  f.snaps.resize(1);
-  f.snaps[0].step[0] = "</script><b>";
-  f.notice = "x.sal: it ends <here> & \"there\"";
-  const std::string page = pagehtml(f, makeview(f), "<i>&'.sal");
+TEST(Page, NamesAndNoticesAreEscaped) {
+  viewrun r = example();
+  r.frames.resize(1);
+  r.snapshots = 1;
+  r.notice = "x.sal: it ends <here> & \"there\"";
+  r.name = "<i>&'</script>.sal";
+  const std::string page = pagehtml(r);
   EXPECT_EQ(page.find("<i>"), std::string::npos);
-  EXPECT_NE(page.find("<title>cloudview: &lt;i&gt;&amp;&#39;.sal</title>"), std::string::npos);
+  EXPECT_NE(page.find("<title>cloudview: &lt;i&gt;&amp;&#39;&lt;/script&gt;.sal</title>"),
+            std::string::npos);
   EXPECT_NE(page.find("x.sal: it ends &lt;here&gt; &amp; &quot;there&quot;"), std::string::npos);
-  EXPECT_EQ(page.find("</script><b>"), std::string::npos);
-  EXPECT_NE(page.find("\"\\u003c/script\\u003e\\u003cb\\u003e\""), std::string::npos);
+  EXPECT_EQ(page.find("</script>.sal"), std::string::npos);
   EXPECT_NE(page.find("1 snapshot at time 0.000"), std::string::npos);
+}
+
+// However many step values a file holds, the page tells at most 16 classes apart: those that
+// occur, in order of length, the shortest sharing one when there are more, "other" last; the
+// stars' classes follow.
+TEST(Page, AtMostSixteenStepClasses) {
+  viewrun r = example();
+  r.frames.resize(2);
+  r.snapshots = 2;
+  for (viewframe& f : r.frames) f.counts.fill(0);
+  for (stepclass c = 1; c <= 20; ++c) r.frames[0].counts[c] = 1; // 2^-20 .. 2^-1
+  r.frames[1].counts[stepother] = 1;
+  r.frames[0].cls.assign(r.frames[0].cls.size(), 4); // 2^-17, among the shortest
+  r.frames[1].cls.assign(r.frames[1].cls.size(), stepother);
+  const std::string page = pagehtml(r);
+  EXPECT_EQ(entry(page, "classes"),
+            "\"classes\":[\"0.000031 or shorter\",\"0.000061\",\"0.000122\",\"0.000244\","
+            "\"0.000488\",\"0.000977\",\"0.001953\",\"0.003906\",\"0.007812\",\"0.015625\","
+            "\"0.031250\",\"0.062500\",\"0.125000\",\"0.250000\",\"0.500000\","
+            "\"other\"],\"other\":true,")
+      << "2^-20 to 2^-15 share the first class";
+  const std::string counts = entry(page, "counts");
+  EXPECT_TRUE(counts.starts_with("\"counts\":[[6,1,1,1,1,1,1,1,1,1,1,1,1,1,1,0],"
+                                 "[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1]]"))
+      << counts;
+  EXPECT_TRUE(entry(page, "cls").starts_with("\"cls\":[[0,0,0,")) << entry(page, "cls");
+  EXPECT_NE(page.find("],[15,15,15,"), std::string::npos);
+}
+
+TEST(Page, TheCaptionSaysWhatIsLeftOut) {
+  viewrun r = example();
+  r.snapshots = 40000;
+  r.stride = 2048;
+  r.budget = 30000000;
+  r.stars = 50000;
+  r.drawn = 10000;
+  r.frames[3].leftout = 2;
+  const std::string page = pagehtml(r);
+  EXPECT_NE(page.find("evol.sal: 50,000 stars of mass 0.010, 40,000 snapshots from time 0.000 to "
+                      "6.250; shown: 26 of them, every 2,048th and the last, which keeps the "
+                      "page within 30 MB; drawn: 10,000 of the 50,000 stars, spread evenly over "
+                      "the file&#39;s order; the radii and the step counts are of all stars; 2 "
+                      "star positions beyond their fields (asterisks) are left out of the "
+                      "picture and the radii"),
+            std::string::npos);
+}
+
+// The weight of a frame bounds what it adds to the page, which is what keeps a page within its
+// budget.
+TEST(Page, AFrameAddsNoMoreThanItsWeight) {
+  viewrun r = example();
+  for (std::size_t k = 2; k < r.frames.size(); ++k) {
+    viewrun part = r;
+    part.frames.resize(k);
+    viewrun less = part;
+    less.frames.pop_back();
+    const std::size_t added = pagehtml(part).size() - pagehtml(less).size();
+    EXPECT_LE(added, framebytes(part.frames.back())) << k;
+    EXPECT_GT(added, framebytes(part.frames.back()) * 2 / 3) << k << ": close to it";
+  }
+  EXPECT_LE(
+      pagehtml(r).size(), pagebytes(r.name) + [&] {
+        std::size_t n = 0;
+        for (const viewframe& f : r.frames) n += framebytes(f);
+        return n;
+      }());
 }
 
 } // namespace

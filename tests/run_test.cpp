@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/bits.hpp"
 #include "support/scenes.hpp"
 
 namespace cloudcollapse {
@@ -46,6 +47,26 @@ TEST(Run, SeedsThatGiveTheSameRun) {
   EXPECT_TRUE(file(12345) == file(-12345)) << "s and -s";
   EXPECT_TRUE(file(0) == file(1)) << "0 initialises as 1";
   EXPECT_FALSE(file(12345) == file(12346));
+}
+
+// A record that held a longer run starts the next one from a fresh clock: the same snapshots, bit
+// for bit, as a new record (a reused clock ended the second run at its first snapshot).
+TEST(Run, ARecordReusedForAnotherRunStartsAfresh) {
+  const auto snaps = [](particles& p, const runparams& q) {
+    std::vector<particles> s;
+    simulate(p, q, [&](const particles& x, const runcount&) { s.push_back(x); });
+    return s;
+  };
+  particles fresh, reused;
+  runparams longer = scenes::example;
+  longer.tfinal = 2.0;
+  snaps(reused, longer);
+  const runparams q{1.0, 0.5, 0.1, 777};
+  const std::vector<particles> want = snaps(fresh, q), got = snaps(reused, q);
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    EXPECT_EQ(bits::differences(want[k], got[k]), "") << "snapshot " << k;
+  }
 }
 
 TEST(Run, WideStepsStillEndAfterTheFinalTime) {

@@ -30,6 +30,7 @@ TEST(Table, FieldsReadBackExactly) {
   r.virial = -0.0;
   r.radii = {1e-300, 2, 3, 4, 5};
   r.cmoffset = std::nan("");
+  r.bound = std::copysign(std::nan(""), -1.0); // what 0/0 gives on x86
   r.cmspeed = HUGE_VAL;
   r.angmomerr = 5e-324;
   r.blocks = 12;
@@ -57,6 +58,7 @@ TEST(Table, FieldsReadBackExactly) {
     EXPECT_EQ(f[15], "1234567890123");
     EXPECT_EQ(std::strtod(f[16].c_str(), nullptr), 0x1p-20);
     EXPECT_EQ(f[17], "64");
+    EXPECT_EQ(f[18], "nan");
   }
 }
 
@@ -69,6 +71,7 @@ TEST(Table, Summary) {
       {1.5815475449016665e-06, 1.25, "# largest |dE/E| 1.581548e-06 at time 1.25\n"},
       {0, 0, "# largest |dE/E| 0.000000e+00 at time 0\n"},
       {std::nan(""), 3.5, "# largest |dE/E| nan at time 3.5\n"},
+      {std::copysign(std::nan(""), -1.0), 3.5, "# largest |dE/E| nan at time 3.5\n"},
   };
   for (const cas& c : cases) {
     diagref ref;

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <thread>
 #include <vector>
 
 #include "integrator/teampolicy.hpp"
@@ -98,6 +102,43 @@ TEST(Team, RunsAreTheSameOnAnyNumberOfThreads) {
       }
     }
   }
+}
+
+// Runs on threads of their own, each with a team, at the same time: every part of every piece of
+// work is done once, by some thread, and none waits for ever for the others.
+TEST(Team, TeamsOfSeveralCallersAtOnceDoEveryPartOnce) {
+  if (!teamthreaded()) GTEST_SKIP() << "built without threads";
+  constexpr int callers = 4, pieces = 2000, parts = 5;
+  std::vector<std::thread> threads;
+  std::vector<long> sums(callers, 0);
+  for (int c = 0; c < callers; ++c) {
+    threads.emplace_back([&, c] {
+      const onteam team(parts);
+      for (int k = 0; k < pieces; ++k) {
+        std::atomic<int> seen[parts] = {};
+        teamrun(parts, [&](int part) { seen[part].fetch_add(1); });
+        for (const auto& s : seen) sums[static_cast<std::size_t>(c)] += s.load();
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (const long s : sums) EXPECT_EQ(s, long{pieces} * parts);
+}
+
+// An idle team holds no core: after a piece of work its workers spin briefly, then sleep.
+TEST(Team, IdleWorkersSleep) {
+  if (!teamthreaded()) GTEST_SKIP() << "built without threads";
+  const onteam team(teamdefault());
+  teamrun(teamdefault(), [](int) {});
+  std::this_thread::sleep_for(std::chrono::milliseconds(50)); // past the spinning
+  const auto cpu = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+  };
+  const double before = cpu();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LT(cpu() - before, 0.03) << "CPU seconds used by an idle process in 0.3 s";
 }
 
 } // namespace

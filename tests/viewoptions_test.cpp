@@ -16,6 +16,7 @@ TEST(ViewOptions, Arguments) {
     const char* input;
     const char* output;
     const char* error; // empty: accepted
+    std::size_t stars = 0, budget = 30000000;
   };
   const cas cases[] = {
       {{}, "evol.sal", "evol.html", ""},
@@ -27,6 +28,39 @@ TEST(ViewOptions, Arguments) {
       {{"-o", ""}, "", "", "the page's name is empty"},
       {{"a.sal", "b.sal"}, "", "", "one snapshot file at a time, not also b.sal"},
       {{"-x"}, "", "", "unknown option -x"},
+      {{"--stars", "250", "a.sal"}, "a.sal", "evol.html", "", 250},
+      {{"--stars", "1000000"}, "evol.sal", "evol.html", "", 1000000},
+      {{"--budget", "2"}, "evol.sal", "evol.html", "", 0, 2000000},
+      {{"--budget", "500", "--stars", "1"}, "evol.sal", "evol.html", "", 1, 500000000},
+      {{"--stars", "0"},
+       "",
+       "",
+       "--stars takes a whole number of stars from 1 to 1000000, not \"0\""},
+      {{"--stars", "1000001"},
+       "",
+       "",
+       "--stars takes a whole number of stars from 1 to 1000000, not \"1000001\""},
+      {{"--stars", "-5"},
+       "",
+       "",
+       "--stars takes a whole number of stars from 1 to 1000000, not \"-5\""},
+      {{"--stars", "1e3"},
+       "",
+       "",
+       "--stars takes a whole number of stars from 1 to 1000000, not \"1e3\""},
+      {{"--stars"}, "", "", "--stars needs a value"},
+      {{"--budget", "0"},
+       "",
+       "",
+       "--budget takes a whole number of megabytes from 1 to 500, not \"0\""},
+      {{"--budget", "501"},
+       "",
+       "",
+       "--budget takes a whole number of megabytes from 1 to 500, not \"501\""},
+      {{"--budget", "99999999999"},
+       "",
+       "",
+       "--budget takes a whole number of megabytes from 1 to 500, not \"99999999999\""},
   };
   for (const cas& c : cases) {
     viewoptions o;
@@ -37,6 +71,8 @@ TEST(ViewOptions, Arguments) {
     if (!ok) continue;
     EXPECT_EQ(o.input, c.input);
     EXPECT_EQ(o.output, c.output);
+    EXPECT_EQ(o.stars, c.stars);
+    EXPECT_EQ(o.budget, c.budget);
   }
 }
 

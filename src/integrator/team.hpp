@@ -7,7 +7,7 @@
 //
 // This is the one place that decides how many threads a piece of work gets: a block that would
 // not gain stays on the calling thread. The program links the serial team (team_serial.cpp) and
-// never starts a thread; the companions link the team of threads (team_omp.cpp, OpenMP).
+// never starts a thread; the companions link the team of threads (team_pool.cpp).
 #pragma once
 
 #include <atomic>

@@ -6,10 +6,11 @@
 
 namespace cloudcollapse {
 
-// What each further thread of a team costs at a fork and the join after it, in pair terms (see
-// bench/README.md: a team's fork and join costs about this much per thread on the machines
-// measured, while a pair term costs about 2 ns).
-inline constexpr double joincost = 500.0;
+// What each further thread of a team costs at a split of the work and the join after it, in pair
+// terms. Measured (bench/README.md): an empty fork and join of the pool costs about 90 pair terms
+// per thread (a pair term takes about 1.8 ns), and whole runs of 1,000 and 4,000 stars were
+// fastest, within their noise, for any value from 100 to 500 and slower beyond; 200 is the middle.
+inline constexpr double joincost = 200.0;
 
 // Work w split over t threads takes about w/t + joincost t, least at t = sqrt(w / joincost):
 // work below 4 joincost stays on one thread, where a second thread would save less than it costs.

@@ -9,6 +9,7 @@
 #include "output/snapfile.hpp"
 #include "run/listread.hpp"
 #include "run/signals.hpp"
+#include "run/status.hpp"
 
 namespace cloudcollapse {
 
@@ -21,6 +22,13 @@ void startrun(particles& p, const runparams& q) {
   p.eps2 = q.eps2;
   p.eta = q.eta;
   p.smax = q.smax;
+  // The clock of a fresh record, also when the record held an earlier run.
+  p.time = 0.0;
+  p.tnext = 0.0;
+  p.tmin = tminreset;
+  p.ndue = 0;
+  p.f2dot.fill(vec3{});
+  p.f3dot.fill(vec3{});
   if (q.virial) scalevirial(p, *q.virial);
   hinit(p);
 }
@@ -82,7 +90,18 @@ int drive() {
   ask("INGRESE NUMERO ENTERO ALEATORIO DE 5 CIFRAS");
   readint(q.seed);
 
-  simulate(state, q, [](const particles& p, const runcount&) { snapout(p); });
+  // The status line is drawn between blocks too, and never asks the run to stop.
+  statuswatch(q.tfinal, q.interval);
+  simulate(
+      state, q,
+      [](const particles& p, const runcount&) {
+        snapout(p);
+        statussnap(p);
+      },
+      [] {
+        statusblock(state);
+        return false;
+      });
   return EXIT_SUCCESS;
 }
 

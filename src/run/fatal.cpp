@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "run/status.hpp"
+
 namespace cloudcollapse {
 
 void fatal(const char* what, const char* unit, const char* format, const char* how) {
+  statuserase(); // the report starts where the status line was
   std::fprintf(stderr, "%s\n%s\n%s\n%s\n", what, unit, format, how);
   std::fflush(stderr);
   // The handler for the abort signal would write its own message; this abort is the report's.

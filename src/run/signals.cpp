@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "output/snapfile.hpp"
+#include "run/status.hpp"
 
 namespace cloudcollapse {
 
@@ -36,8 +37,10 @@ void say(const char* text) {
 }
 
 // Runs with every signal blocked and never returns. Only async-signal-safe calls: write(2), the
-// file's end (pwrite, ftruncate, close, sigprocmask), sigaction, _exit and abort.
+// status line's erase (write, tcgetpgrp, getpgrp), the file's end (pwrite, write, ftruncate,
+// close, sigprocmask), sigaction, _exit and abort.
 void onsignal(int sig) {
+  statuserase();
   for (const ending& e : endings) {
     if (e.sig == sig) say(e.message);
   }

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +67,28 @@ pid_t spawn(const std::string& program, const std::string& dir, int in, const op
     ::dup2(in, 0);
     ::dup2(o, 1);
     ::dup2(e, 2);
+    if (how.terminal >= 0) {
+      // As a shell's terminal: a session led by the program, in the terminal's foreground.
+      if (::setsid() < 0 || ::ioctl(how.terminal, TIOCSCTTY, 0) != 0) ::_exit(127);
+      ::dup2(how.terminal, 2);
+      if (how.background) {
+        // A process of a group of its own takes the terminal's foreground, as the shell does
+        // for a job started with `&`; the hang-up at the program's end ends it.
+        const pid_t fg = ::fork();
+        if (fg == 0) {
+          for (int fd = 0; fd < 3; ++fd) ::close(fd);
+          ::setpgid(0, 0);
+          ::signal(SIGHUP, SIG_DFL);
+          sigset_t none;
+          ::sigemptyset(&none);
+          ::sigsuspend(&none);
+          ::_exit(0);
+        }
+        if (fg < 0 || (::setpgid(fg, fg) != 0 && errno != EACCES) ||
+            ::tcsetpgrp(how.terminal, fg) != 0)
+          ::_exit(127);
+      }
+    }
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -76,6 +99,21 @@ pid_t spawn(const std::string& program, const std::string& dir, int in, const op
       ::signal(SIGXFSZ, SIG_DFL);
       const rlimit lim{static_cast<rlim_t>(how.filelimit), static_cast<rlim_t>(how.filelimit)};
       ::setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    if (how.memorylimit >= 0) {
+#if defined(__SANITIZE_ADDRESS__)
+      // The sanitizer reserves a vast address space for itself, but watches the resident size;
+      // its quarantine of freed memory (256 MB) is kept small, or it would count as held.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      const std::string opts =
+          std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
+          "quarantine_size_mb=16:hard_rss_limit_mb=" + std::to_string(how.memorylimit);
+      ::setenv("ASAN_OPTIONS", opts.c_str(), 1);
+#else
+      const auto bytes = static_cast<rlim_t>(how.memorylimit) << 20;
+      const rlimit lim{bytes, bytes};
+      ::setrlimit(RLIMIT_AS, &lim);
+#endif
     }
     if (how.user && !become(*how.user)) ::_exit(127);
     ::execvp(program.c_str(), argv.data());
@@ -137,10 +175,12 @@ std::string output(const std::string& dir) {
 
 outcome finish(pid_t pid, const std::string& dir) {
   int st = 0;
-  while (::waitpid(pid, &st, 0) < 0) {
+  rusage use{};
+  while (::wait4(pid, &st, 0, &use) < 0) {
     if (errno != EINTR) throw std::runtime_error("waitpid failed");
   }
   outcome r;
+  r.maxrss = use.ru_maxrss;
   if (WIFEXITED(st)) r.status = WEXITSTATUS(st);
   if (WIFSIGNALED(st)) r.signal = WTERMSIG(st);
   r.out = scenes::readfile(streamfile(dir, "stdout"));

@@ -29,6 +29,7 @@ struct outcome {
   std::string err; // everything written on standard error
   int status = -1; // exit status, or -1 if ended by a signal
   int signal = 0;  // the ending signal, or 0
+  long maxrss = 0; // its largest resident size, in kilobytes
 };
 
 // A user and group to run the program as.
@@ -47,8 +48,14 @@ std::optional<account> unprivileged();
 struct options {
   bool ignoreinterrupt = false;  // start with interrupts ignored, as a background job is
   long filelimit = -1;           // largest file the program may write (`ulimit -f`), or -1
+  long memorylimit = -1;         // megabytes the program may hold, or -1: beyond, the address
+                                 // sanitizer ends it (its resident size), or else allocations
+                                 // fail (its address space)
   std::vector<std::string> args; // command-line arguments after the program's name
   std::optional<account> user;   // the user to run as (from `unprivileged`), or the test's own
+  int terminal = -1; // a pseudo-terminal's program side, to be standard error and the controlling
+                     // terminal of a session of the program's own, or -1: a file as usual
+  bool background = false; // on that terminal, a background job: another group holds it
   std::string streams; // the streams' files go beside this path, not beside the directory (for a
                        // second program in the same directory; `finish` is then given this path)
 };

@@ -6,7 +6,7 @@
 namespace cloudcollapse {
 
 // The shortest decimal that strtod turns back into exactly x ("0.25", "6.087709537861061e-05");
-// "nan", "inf" and "-inf" for values that are not finite.
+// "nan" (whatever its sign bit), "inf" and "-inf" for values that are not finite.
 std::string shortest(double x);
 
 // Appends shortest(x) to `out`.

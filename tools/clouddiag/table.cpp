@@ -65,8 +65,8 @@ std::string tablerow(const diagrow& r, char sep) {
 }
 
 std::string summarylines(const diagref& ref) {
-  char worst[32];
-  std::snprintf(worst, sizeof worst, "%.6e", ref.worst);
+  char worst[32] = "nan"; // with no sign, as in the table
+  if (!std::isnan(ref.worst)) std::snprintf(worst, sizeof worst, "%.6e", ref.worst);
   return "# largest |dE/E| " + std::string(worst) + " at time " + shortest(ref.worsttime) +
          "\n# smallest half-mass radius " + shortest(ref.rhalfmin) + " at time " +
          shortest(ref.rhalftime) + "\n# final bound fraction " + shortest(ref.bound) + " at time " +

@@ -1,18 +1,19 @@
 // cloudview: a snapshot file of cloudcollapse as one self-contained, offline HTML page.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cloudview/guard.hpp"
 #include "cloudview/options.hpp"
 #include "cloudview/outfile.hpp"
 #include "cloudview/page.hpp"
-#include "cloudview/salfile.hpp"
-#include "cloudview/viewdata.hpp"
+#include "cloudview/viewrun.hpp"
 
 namespace {
 
@@ -23,10 +24,18 @@ int fault(const std::string& message) {
   return 1;
 }
 
-} // namespace
+// The descriptor of the snapshot file, closed at the end.
+struct input {
+  int fd;
+  explicit input(const std::string& name) : fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~input() {
+    if (fd >= 0) ::close(fd);
+  }
+  input(const input&) = delete;
+  input& operator=(const input&) = delete;
+};
 
-int main(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
+int view(const std::vector<std::string_view>& args) {
   viewoptions o;
   std::string error;
   if (!parseview(args, o, error)) {
@@ -39,16 +48,39 @@ int main(int argc, char** argv) {
     return fault(std::string("cannot write the help: ") + std::strerror(errno));
   }
 
-  std::ifstream in(o.input, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in || in.bad()) return fault("cannot read " + o.input + ": " + std::strerror(errno));
-  salfile f;
-  if (!readsal(text.str(), o.input, f, error)) return fault(error + "; nothing written");
-  if (samefile(o.input, o.output)) {
+  // The page's place is checked before the file is read: a long read must not end in a refusal.
+  const bool tostdout = o.output == "-";
+  std::string target;
+  if (!tostdout && !pagetarget(o.output, target, error)) return fault(error + "; nothing written");
+  if (!tostdout && samefile(o.input, target)) {
     return fault("the page " + o.output + " would replace the snapshot file; nothing written");
   }
-  if (!f.notice.empty()) std::fprintf(stderr, "cloudview: %s\n", f.notice.c_str());
-  if (!writewhole(o.output, pagehtml(f, makeview(f), o.input), error)) return fault(error);
+
+  const input in(o.input);
+  if (in.fd < 0) return fault("cannot read " + o.input + ": " + std::strerror(errno));
+  const bytesource bytes = [&](char* buf, std::size_t size) {
+    return static_cast<long>(::read(in.fd, buf, size));
+  };
+  viewrun run;
+  if (!readrun(bytes, o.input, {o.stars, o.budget, drawlimit}, run, error)) {
+    return fault(error + "; nothing written");
+  }
+  if (!run.notice.empty()) std::fprintf(stderr, "cloudview: %s\n", run.notice.c_str());
+
+  const std::string page = pagehtml(run);
+  run.frames = {};
+  if (tostdout) {
+    if (const int err = writeall(1, page)) {
+      return fault(std::string("cannot write the page to standard output: ") + std::strerror(err));
+    }
+  } else if (!writewhole(o.output, page, error)) {
+    return fault(error);
+  }
   return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  return guarded([&] { return view(std::vector<std::string_view>(argv + 1, argv + argc)); });
 }

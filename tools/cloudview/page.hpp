@@ -2,15 +2,23 @@
 // that forbids every fetch), so it opens offline from anywhere.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
-#include "cloudview/salfile.hpp"
-#include "cloudview/viewdata.hpp"
+#include "cloudview/viewrun.hpp"
 
 namespace cloudcollapse {
 
-// The page for the snapshot file `f` read from `name`.
-std::string pagehtml(const salfile& f, const viewdata& v, const std::string& name);
+// The most step classes the page tells apart by colour; beyond, the shortest steps share one.
+inline constexpr std::size_t maxclasses = 16;
+
+std::string pagehtml(const viewrun& r);
+
+// What a frame adds to the page, at most, in bytes.
+std::size_t framebytes(const viewframe& f);
+
+// What a page about the file `name` weighs besides its frames, at most.
+std::size_t pagebytes(const std::string& name);
 
 // Text made safe inside HTML elements and attribute values.
 std::string htmlescape(const std::string& s);

@@ -1,60 +1,113 @@
 #include "cloudview/viewdata.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <limits>
-#include <map>
 #include <utility>
 
 namespace cloudcollapse {
 
 namespace {
-// The value of a step field, for ordering: a field of asterisks is a step too long for it.
-double stepvalue(const std::string& text) {
-  double x = std::numeric_limits<double>::infinity();
-  std::from_chars(text.data(), text.data() + text.size(), x);
-  return x;
+
+double distance(const vec3& a, const vec3& b) {
+  return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 }
+
+// The radius about c holding 90 % of the mass (with the slack of the Lagrangian radii).
+double radius90(std::span<const vec3> pos, std::span<const double> mass, const vec3& c) {
+  std::vector<std::pair<double, double>> shells;
+  shells.reserve(pos.size());
+  double total = 0;
+  for (std::size_t i = 0; i < pos.size(); ++i) {
+    shells.emplace_back(distance(pos[i], c), mass[i]);
+    total += mass[i];
+  }
+  if (shells.empty() || !(total > 0)) return 0;
+  std::sort(shells.begin(), shells.end());
+  double inside = 0;
+  for (const auto& [r, m] : shells) {
+    inside += m;
+    if (inside >= 0.9 * total * (1 - 1e-12)) return r;
+  }
+  return shells.back().first;
+}
+
+std::int32_t thousandths(double x) {
+  return std::isfinite(x) && std::fabs(x) < 1e6 ? static_cast<std::int32_t>(std::lround(x * 1000))
+                                                : nopos;
+}
+
 } // namespace
 
-viewdata makeview(const salfile& f) {
-  viewdata v;
-  std::vector<std::pair<double, std::string>> order;
-  for (const salsnap& s : f.snaps)
-    for (const std::string& t : s.step) order.emplace_back(stepvalue(t), t);
-  // Not-a-number steps go last; equal values written alike are one class.
-  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-    if (std::isnan(a.first) || std::isnan(b.first))
-      return std::isnan(b.first) && !std::isnan(a.first);
-    return a.first < b.first || (a.first == b.first && a.second < b.second);
-  });
-  std::map<std::string, int> index;
-  for (const auto& [value, text] : order) {
-    if (index.emplace(text, static_cast<int>(v.classes.size())).second) v.classes.push_back(text);
-  }
+std::size_t drawncount(std::size_t n, std::size_t limit) {
+  return std::min(n, limit);
+}
 
-  for (const salsnap& s : f.snaps) {
-    std::vector<int> cls, counts(v.classes.size(), 0);
-    std::vector<vec3> pos;
-    std::vector<double> mass;
-    for (std::size_t i = 0; i < s.pos.size(); ++i) {
-      const int c = index.at(s.step[i]);
-      cls.push_back(c);
-      counts[static_cast<std::size_t>(c)] += 1;
-      const vec3& x = s.pos[i];
-      if (std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2]) &&
-          std::isfinite(s.mass[i])) {
-        pos.push_back(x);
-        mass.push_back(s.mass[i]);
-      }
+std::size_t drawnstar(std::size_t j, std::size_t n, std::size_t drawn) {
+  return drawn == n ? j
+                    : static_cast<std::size_t>((static_cast<unsigned long long>(j) * n) / drawn);
+}
+
+vec3 densitycentre(std::span<const vec3> pos, std::span<const double> mass) {
+  const vec3 start = masscentre(pos, mass);
+  vec3 c = start;
+  double r = 0;
+  for (const vec3& x : pos) r = std::max(r, distance(x, c));
+  const std::size_t fewest = std::max<std::size_t>(10, pos.size() / 100);
+  std::vector<std::size_t> inside(pos.size());
+  for (std::size_t i = 0; i < inside.size(); ++i) inside[i] = i;
+  std::vector<vec3> p;
+  std::vector<double> m;
+  while (inside.size() >= fewest && r > 0) {
+    r *= 0.9;
+    std::erase_if(inside, [&](std::size_t i) { return distance(pos[i], c) > r; });
+    if (inside.size() < fewest) break;
+    p.clear();
+    m.clear();
+    for (std::size_t i : inside) {
+      p.push_back(pos[i]);
+      m.push_back(mass[i]);
     }
-    v.starclass.push_back(std::move(cls));
-    v.counts.push_back(std::move(counts));
-    v.radii.push_back(lagrangianradii(pos, mass));
-    v.leftout.push_back(s.pos.size() - pos.size());
+    c = masscentre(p, m);
   }
-  return v;
+  return c;
+}
+
+viewframe makeframe(const salsnap& s, std::size_t limit) {
+  viewframe f;
+  f.time = s.time;
+  std::vector<vec3> pos;
+  std::vector<double> mass;
+  pos.reserve(s.pos.size());
+  mass.reserve(s.pos.size());
+  for (std::size_t i = 0; i < s.pos.size(); ++i) {
+    f.counts[s.step[i]] += 1;
+    const vec3& x = s.pos[i];
+    if (std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2]) &&
+        std::isfinite(s.mass[i])) {
+      pos.push_back(x);
+      mass.push_back(s.mass[i]);
+    }
+  }
+  f.leftout = s.pos.size() - pos.size();
+  // Below a two-thousandth (clouds of more than 2000 stars) the masses are all written as
+  // 0.000; the cloud's stars all have the same mass, so they then count alike.
+  if (std::all_of(mass.begin(), mass.end(), [](double m) { return m == 0; }))
+    std::fill(mass.begin(), mass.end(), 1.0);
+  f.radii = lagrangianradii(pos, mass);
+  if (!pos.empty()) {
+    f.masscentre = masscentre(pos, mass);
+    f.densecentre = densitycentre(pos, mass);
+    f.denser90 = radius90(pos, mass, f.densecentre);
+  }
+  const std::size_t drawn = drawncount(s.pos.size(), limit);
+  f.pos.reserve(3 * drawn);
+  f.cls.reserve(drawn);
+  for (std::size_t j = 0; j < drawn; ++j) {
+    const std::size_t i = drawnstar(j, s.pos.size(), drawn);
+    for (double x : s.pos[i]) f.pos.push_back(thousandths(x));
+    f.cls.push_back(s.step[i]);
+  }
+  return f;
 }
 
 } // namespace cloudcollapse

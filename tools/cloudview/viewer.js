@@ -6,8 +6,12 @@
 //   cls[k][i]     star i's step, an index into `classes` (the step fields, shortest first)
 //   counts[k][c]  how many stars hold step class c
 //   radii[k]      the Lagrangian radii of 10, 30, 50, 70 and 90 % of the mass
-//   stars         stars per snapshot
-// The fragment picks the snapshot shown first (#frame=12) and runs the page's self-check
+//   follow[k]     the centre of mass, the centre of the densest part, and the radius about the
+//                 latter holding 90 % of the mass (x, y, z, x, y, z, r)
+//   other         whether the last class is "other" (steps that are no power of two)
+//   stars, drawn  stars per snapshot, and how many of them pos and cls hold (an even sample)
+// The fragment picks the snapshot shown first (#frame=12), the view (#follow=dense or mass) and
+// runs the page's self-check
 // (#selftest), which writes its verdict into the element #selftest.
 'use strict';
 (() => {
@@ -43,17 +47,23 @@
   const paperColour = [255, 255, 255];
   const rgb = (c) => `rgb(${c.join(',')})`;
   // Short steps hot, long steps cold, the same colours on the stage and in the steps chart: an
-  // ordered palette that stays distinct from one class to the next and bright on the dark stage.
-  const palette = ['#e8414f', '#f46d43', '#fdae61', '#fee08b', '#e6f598', '#abdda4', '#66c2a5', '#3ca0d8', '#8f7ff0'];
-  const classColour = run.classes.map((_, c) => {
-    const n = run.classes.length;
-    if (n > palette.length) return `hsl(${Math.round(360 - (300 * c) / (n - 1))}, 80%, 62%)`;
-    return palette[n > 1 ? Math.round((c * (palette.length - 1)) / (n - 1)) : 6];
-  });
+  // ordered palette of 16 whose neighbours alternate in lightness, so that every two of them
+  // stay apart (CIE76 distance 17 at least) and all stand out on the dark stage and the white
+  // paper. Fewer classes take evenly spaced colours of it; "other" is grey.
+  const palette = ['#ff1f3d', '#ff6b1a', '#ffa31a', '#ffd400', '#fff59e', '#b8f000', '#4fd635', '#00a86b', '#3fe0c5', '#00bfff', '#8fc8ff', '#2f6bff', '#7a5cff', '#b98cff', '#e040fb', '#ff8fd0'];
+  const otherColour = '#9aa0a8';
+  const colours = (n, other) => {
+    const powers = other ? n - 1 : n;
+    const out = [];
+    for (let c = 0; c < powers; c++) out.push(palette[powers > 1 ? Math.round((c * (palette.length - 1)) / (powers - 1)) : 7]);
+    if (other) out.push(otherColour);
+    return out;
+  };
+  const classColour = colours(run.classes.length, run.other);
   const radiiColour = ['#b2182b', '#ef8a62', '#7f7f7f', '#67a9cf', '#2166ac'];
   const radiiLabel = ['10 %', '30 %', '50 %', '70 %', '90 %'];
 
-  // The scene's scale: the farthest coordinate of the first snapshot (the cloud's radius).
+  // The fixed view's scale: the farthest coordinate of the first snapshot (the cloud's radius).
   let extent = 0;
   for (const x of run.pos[0]) if (x !== null) extent = Math.max(extent, Math.abs(x));
   if (!(extent > 0)) extent = 1;
@@ -61,7 +71,20 @@
   for (const r of run.radii) for (const x of r) if (Number.isFinite(x)) radiusTop = Math.max(radiusTop, x);
   radiusTop = radiusTop > 0 ? radiusTop * 1.05 : 1;
 
-  const state = { frame: 0, yaw: 0.6, pitch: 0.35, zoom: 1, playing: false, timer: 0 };
+  const state = { frame: 0, yaw: 0.6, pitch: 0.35, zoom: 1, playing: false, timer: 0, follow: 'fixed' };
+
+  // What the view is centred on and how far its picture reaches: the origin and the first
+  // cloud's radius; or, following the cloud, the centre of mass with the 90 % Lagrangian radius,
+  // or the densest part with the radius about it holding 90 % of the mass, so that stars that
+  // drift or escape do not empty the picture. The 90 % radius fills 80 % of the half picture.
+  function scene(k) {
+    const f = run.follow[k];
+    const pick = (c, r) => (c.every(Number.isFinite) && Number.isFinite(r) && r > 0 ? { c, r: r / 0.8 } : null);
+    let s = null;
+    if (state.follow === 'mass') s = pick(f.slice(0, 3), run.radii[k][4]);
+    if (state.follow === 'dense') s = pick(f.slice(3, 6), f[6]);
+    return s || { c: [0, 0, 0], r: extent };
+  }
 
   // Sizes a canvas's pixels to its box on the screen; drawing then works in CSS pixels.
   function fit(canvas) {
@@ -79,55 +102,138 @@
     return { g, w, h };
   }
 
-  // Screen position, depth (toward the viewer) and perspective factor of a point: a turn about
-  // the vertical axis (yaw), then about the horizontal one (pitch), seen from 4 radii away.
-  function project(x, y, z, w, h) {
+  // Screen position, depth (toward the viewer) and perspective factor of a point: about the
+  // scene's centre a turn about the vertical axis (yaw), then about the horizontal one (pitch),
+  // seen from 4 scene radii away.
+  function projector(sc, w, h) {
     const cy = Math.cos(state.yaw);
     const sy = Math.sin(state.yaw);
     const cp = Math.cos(state.pitch);
     const sp = Math.sin(state.pitch);
-    const x1 = cy * x + sy * z;
-    const z1 = -sy * x + cy * z;
-    const y2 = cp * y - sp * z1;
-    const z2 = sp * y + cp * z1;
-    const camera = 4 * extent;
-    const persp = camera / (camera - z2);
-    const scale = (Math.min(w, h) / (2.4 * extent)) * state.zoom * persp;
-    return [w / 2 + x1 * scale, h / 2 - y2 * scale, z2, persp];
+    const camera = 4 * sc.r;
+    const unit = (Math.min(w, h) / (2.4 * sc.r)) * state.zoom; // pixels per length unit at the centre
+    const project = (x0, y0, z0) => {
+      const x = x0 - sc.c[0];
+      const y = y0 - sc.c[1];
+      const z = z0 - sc.c[2];
+      const x1 = cy * x + sy * z;
+      const z1 = -sy * x + cy * z;
+      const y2 = cp * y - sp * z1;
+      const z2 = sp * y + cp * z1;
+      const persp = camera / (camera - z2);
+      return [w / 2 + x1 * unit * persp, h / 2 - y2 * unit * persp, z2, persp];
+    };
+    return { project, unit };
+  }
+
+  // A round length near `x`: 1, 2 or 5 times a power of ten.
+  function round125(x) {
+    const unit = 10 ** Math.floor(Math.log10(x));
+    return [1, 2, 5, 10].map((m) => m * unit).filter((s) => s <= x * 1.0001).pop() || unit;
+  }
+
+  // Projects the drawn stars of snapshot k: screen x, y, depth and size, and their order, the
+  // farthest first. Stars behind or at the camera are left out.
+  function projectStars(k, project) {
+    const pos = run.pos[k];
+    const n = run.cls[k].length;
+    const sx = new Float32Array(n);
+    const sy = new Float32Array(n);
+    const depth = new Float32Array(n);
+    const persp = new Float32Array(n);
+    const order = [];
+    for (let i = 0; i < n; i++) {
+      const x = pos[3 * i];
+      const y = pos[3 * i + 1];
+      const z = pos[3 * i + 2];
+      if (x === null || y === null || z === null) continue;
+      const s = project(x, y, z);
+      if (!(s[3] > 0 && s[3] < 20)) continue;
+      sx[i] = s[0];
+      sy[i] = s[1];
+      depth[i] = s[2];
+      persp[i] = s[3];
+      order.push(i);
+    }
+    order.sort((a, b) => depth[a] - depth[b]);
+    return { sx, sy, persp, order };
   }
 
   function drawView() {
     const { g, w, h } = fit(view);
     g.fillStyle = rgb(stageColour);
     g.fillRect(0, 0, w, h);
+    const sc = scene(state.frame);
+    const { project, unit } = projector(sc, w, h);
     g.lineWidth = 1;
-    const axes = [[1, 0, 0, '#8a4040'], [0, 1, 0, '#408a50'], [0, 0, 1, '#40589a']];
-    for (const [ax, ay, az, colour] of axes) {
-      const a = project(-ax * extent, -ay * extent, -az * extent, w, h);
-      const b = project(ax * extent, ay * extent, az * extent, w, h);
+    g.font = '12px system-ui, sans-serif';
+    g.textAlign = 'center';
+    g.textBaseline = 'middle';
+    const axes = [['x', 1, 0, 0, '#c05a5a'], ['y', 0, 1, 0, '#5ab070'], ['z', 0, 0, 1, '#6a86d0']];
+    for (const [name, ax, ay, az, colour] of axes) {
+      const [cx, cy, cz] = sc.c;
+      const a = project(cx - ax * sc.r, cy - ay * sc.r, cz - az * sc.r);
+      const b = project(cx + ax * sc.r, cy + ay * sc.r, cz + az * sc.r);
+      const l = project(cx + ax * sc.r * 1.1, cy + ay * sc.r * 1.1, cz + az * sc.r * 1.1);
       g.strokeStyle = colour;
       g.beginPath();
       g.moveTo(a[0], a[1]);
       g.lineTo(b[0], b[1]);
       g.stroke();
+      g.fillStyle = colour;
+      if (l[3] > 0) g.fillText(name, l[0], l[1]);
     }
-    const pos = run.pos[state.frame];
+
+    // The stars, the farthest first; a big sample as small squares, which draw much faster.
     const cls = run.cls[state.frame];
-    const stars = [];
-    for (let i = 0; i < cls.length; i++) {
-      const [x, y, z] = [pos[3 * i], pos[3 * i + 1], pos[3 * i + 2]];
-      if (x === null || y === null || z === null) continue;
-      const s = project(x, y, z, w, h);
-      if (s[3] > 0 && s[3] < 20) stars.push([s, cls[i]]); // not behind or at the camera
+    const { sx, sy, persp, order } = projectStars(state.frame, project);
+    const size = (order.length > 2000 ? 2 : 3) * Math.sqrt(state.zoom);
+    let colour = -1;
+    for (const i of order) {
+      if (cls[i] !== colour) {
+        colour = cls[i];
+        g.fillStyle = classColour[colour];
+      }
+      const r = Math.max(order.length > 2000 ? 1 : 1.5, size * persp[i]);
+      if (order.length > 2000) {
+        g.fillRect(sx[i] - r, sy[i] - r, 2 * r, 2 * r);
+      } else {
+        g.beginPath();
+        g.arc(sx[i], sy[i], r, 0, 2 * Math.PI);
+        g.fill();
+      }
     }
-    stars.sort((a, b) => a[0][2] - b[0][2]); // the farthest first
-    const size = 3 * Math.sqrt(state.zoom);
-    for (const [[sx, sy, , persp], c] of stars) {
-      g.fillStyle = classColour[c];
-      g.beginPath();
-      g.arc(sx, sy, Math.max(1.5, size * persp), 0, 2 * Math.PI);
-      g.fill();
+
+    // Stars that drifted or escaped out of a fixed picture: say how to follow them.
+    let inside = 0;
+    for (const i of order) if (sx[i] >= 0 && sx[i] <= w && sy[i] >= 0 && sy[i] <= h) inside++;
+    if (state.follow === 'fixed' && order.length > 0 && 2 * inside < order.length) {
+      const text = `${order.length - inside} of ${order.length} stars are outside the picture: F follows the cloud`;
+      const width = g.measureText(text).width;
+      g.fillStyle = 'rgba(11, 16, 32, 0.9)'; // a plate under the words, over the axes
+      g.fillRect(w / 2 - width / 2 - 8, h - 62, width + 16, 22);
+      g.fillStyle = '#e8ecf4';
+      g.textAlign = 'center';
+      g.textBaseline = 'middle';
+      g.fillText(text, w / 2, h - 51);
     }
+
+    // The scale: a round length near a fifth of the picture, at the depth of the centre.
+    const length = round125((0.2 * w) / unit);
+    const bar = length * unit;
+    const y0 = h - 16;
+    g.strokeStyle = '#e8ecf4';
+    g.fillStyle = '#e8ecf4';
+    g.lineWidth = 2;
+    g.beginPath();
+    g.moveTo(14, y0 - 4);
+    g.lineTo(14, y0);
+    g.lineTo(14 + bar, y0);
+    g.lineTo(14 + bar, y0 - 4);
+    g.stroke();
+    g.textAlign = 'left';
+    g.textBaseline = 'bottom';
+    g.fillText(`${+length.toPrecision(6)} length units${state.follow === 'fixed' ? '' : ` · following the ${state.follow === 'dense' ? 'densest part' : 'centre of mass'}`}`, 14, y0 - 6);
   }
 
   // About five round values between lo and hi.
@@ -140,43 +246,70 @@
     return out;
   }
 
-  // A chart against time: white paper, `plot` drawing in data coordinates inside the axes, round
-  // ticks, and a dark cursor at the time shown. Returns the plot's box.
-  function chart(canvas, ytop, plot) {
+  // A chart against time on white paper: `plot` draws in data coordinates inside the axes,
+  // round ticks and titles go outside them, so that no text lies over a bar or a line (each
+  // label's box is kept for the self-check), and a dark cursor marks the time shown. The chart
+  // without its cursor is drawn once for each size and kept as an image, so that playing only
+  // moves the cursor. Returns the plot's box and the labels' boxes.
+  const chartCache = new Map();
+  function chart(canvas, ytop, title, plot) {
     const { g, w, h } = fit(canvas);
-    g.fillStyle = rgb(paperColour);
-    g.fillRect(0, 0, w, h);
-    const box = { left: 46, right: w - 12, top: 10, bottom: h - 24 };
+    const box = { left: 46, right: w - 12, top: 24, bottom: h - 38 };
     const t0 = run.times[0];
     const t1 = last > 0 ? run.times[last] : t0 + 1;
     const X = (t) => box.left + ((t - t0) / (t1 - t0)) * (box.right - box.left);
     const Y = (v) => box.bottom - (v / ytop) * (box.bottom - box.top);
-    g.save();
-    g.beginPath();
-    g.rect(box.left, box.top, box.right - box.left, box.bottom - box.top);
-    g.clip();
-    plot(g, X, Y, box);
-    g.restore();
-
-    g.strokeStyle = '#1d2430';
-    g.lineWidth = 1;
-    g.beginPath();
-    g.moveTo(box.left, box.top);
-    g.lineTo(box.left, box.bottom);
-    g.lineTo(box.right, box.bottom);
-    g.stroke();
-    g.fillStyle = '#5b6678';
-    g.font = '11px system-ui, sans-serif';
-    g.textAlign = 'center';
-    g.textBaseline = 'top';
-    for (const t of ticks(t0, t1)) g.fillText(String(t), X(t), box.bottom + 5);
-    g.textAlign = 'right';
-    g.textBaseline = 'middle';
-    for (const v of ticks(0, ytop)) g.fillText(String(v), box.left - 5, Y(v));
-    g.textAlign = 'right';
-    g.textBaseline = 'bottom';
-    g.fillText('time', box.right, box.bottom - 2);
-
+    const key = `${canvas.width}x${canvas.height}`;
+    let cached = chartCache.get(canvas);
+    if (!cached || cached.key !== key) {
+      const image = document.createElement('canvas');
+      image.width = canvas.width;
+      image.height = canvas.height;
+      const p = image.getContext('2d');
+      p.setTransform(canvas.width / w, 0, 0, canvas.height / h, 0, 0);
+      const labels = [];
+      const label = (text, x, y, align, baseline) => {
+        p.textAlign = align;
+        p.textBaseline = baseline;
+        p.fillText(text, x, y);
+        const m = p.measureText(text);
+        const left = align === 'left' ? x : align === 'right' ? x - m.width : x - m.width / 2;
+        const top = baseline === 'top' ? y : baseline === 'bottom' ? y - 11 : y - 5.5;
+        labels.push({ text, left, right: left + m.width, top, bottom: top + 11 });
+      };
+      p.fillStyle = rgb(paperColour);
+      p.fillRect(0, 0, w, h);
+      p.save();
+      p.beginPath();
+      p.rect(box.left, box.top, box.right - box.left, box.bottom - box.top);
+      p.clip();
+      plot(p, X, Y, box);
+      p.restore();
+      p.strokeStyle = '#1d2430';
+      p.lineWidth = 1;
+      p.beginPath();
+      p.moveTo(box.left, box.top);
+      p.lineTo(box.left, box.bottom);
+      p.lineTo(box.right, box.bottom);
+      p.stroke();
+      p.font = '11px system-ui, sans-serif';
+      p.fillStyle = '#5b6678';
+      for (const t of ticks(t0, t1)) label(String(t), X(t), box.bottom + 5, 'center', 'top');
+      for (const v of ticks(0, ytop)) label(String(v), box.left - 5, Y(v), 'right', 'middle');
+      label('time', (box.left + box.right) / 2, h - 4, 'center', 'bottom');
+      label(title, 4, 4, 'left', 'top');
+      if (canvas === radiiCanvas) {
+        radiiColour.forEach((colour, f) => {
+          p.fillStyle = colour;
+          label(radiiLabel[f], box.left + 40 + 40 * f, 4, 'left', 'top');
+        });
+      }
+      cached = { key, image, labels };
+      chartCache.set(canvas, cached);
+    }
+    g.setTransform(1, 0, 0, 1, 0, 0);
+    g.drawImage(cached.image, 0, 0);
+    g.setTransform(canvas.width / w, 0, 0, canvas.height / h, 0, 0);
     const x = X(run.times[state.frame]);
     g.strokeStyle = '#1d2430';
     g.lineWidth = 2;
@@ -184,11 +317,11 @@
     g.moveTo(x, box.top);
     g.lineTo(x, box.bottom);
     g.stroke();
-    return box;
+    return { box, labels: cached.labels };
   }
 
   function drawRadii() {
-    return chart(radiiCanvas, radiusTop, (g, X, Y, box) => {
+    return chart(radiiCanvas, radiusTop, 'radius', (g, X, Y) => {
       g.lineWidth = 1.5;
       radiiColour.forEach((colour, f) => {
         g.strokeStyle = colour;
@@ -197,17 +330,13 @@
         run.radii.forEach((r, k) => (k ? g.lineTo(X(run.times[k]), Y(r[f])) : g.moveTo(X(run.times[k]), Y(r[f]))));
         g.stroke();
         if (last === 0) g.fillRect(X(run.times[0]) - 2, Y(run.radii[0][f]) - 2, 4, 4);
-        g.textAlign = 'left';
-        g.textBaseline = 'top';
-        g.font = '11px system-ui, sans-serif';
-        g.fillText(radiiLabel[f], box.left + 8 + 40 * f, box.top + 2);
       });
     });
   }
 
   // Stacked bars, one per snapshot: the stars of each step class, shortest steps at the bottom.
   function drawSteps() {
-    return chart(stepsCanvas, run.stars, (g, X, Y, box) => {
+    return chart(stepsCanvas, run.stars, 'stars', (g, X, Y, box) => {
       const width = Math.max(1, (box.right - box.left) / (last + 1));
       run.counts.forEach((counts, k) => {
         const x = X(run.times[k]) - width / 2;
@@ -227,7 +356,8 @@
     const items = run.classes.map((step, c) => {
       const li = document.createElement('li');
       li.style.setProperty('--swatch', classColour[c]);
-      li.textContent = `step ${step}: ${counts[c]}`;
+      const other = run.other && c === run.classes.length - 1;
+      li.textContent = other ? `other steps (no power of two): ${counts[c]}` : `step ${step}: ${counts[c]}`;
       return li;
     });
     $('legend').replaceChildren(...items);
@@ -302,7 +432,7 @@
     { passive: false },
   );
   addEventListener('keydown', (e) => {
-    if (e.target === slider || e.target === speed) return;
+    if (e.target === slider || e.target === speed || e.ctrlKey || e.metaKey || e.altKey) return;
     if (e.key === ' ') {
       e.preventDefault();
       setPlaying(!state.playing);
@@ -310,8 +440,25 @@
       show(state.frame + 1);
     } else if (e.key === 'ArrowLeft') {
       show(state.frame - 1);
+    } else if ((e.key === 'f' || e.key === 'F') && e.target !== follow) {
+      const modes = ['fixed', 'dense', 'mass'];
+      setFollow(modes[(modes.indexOf(state.follow) + 1) % modes.length]);
+    } else if (e.key === '+' || e.key === '-') {
+      state.zoom = clamp(state.zoom * (e.key === '+' ? 1.25 : 0.8), 0.2, 50);
+      drawView();
     }
   });
+  const follow = $('follow');
+  const setFollow = (mode) => {
+    state.follow = mode;
+    follow.value = mode;
+    drawView();
+  };
+  follow.addEventListener('change', () => setFollow(follow.value));
+  if (['fixed', 'dense', 'mass'].includes(params.get('follow'))) {
+    state.follow = params.get('follow');
+    follow.value = state.follow;
+  }
   addEventListener('resize', drawAll);
   showSpeed();
   show(Number(params.get('frame') || 0));
@@ -319,7 +466,10 @@
   if (params.has('selftest')) selftest();
 
   // The page checks itself: every canvas drew, moving the slider changes the picture, playing
-  // advances the snapshots, nothing was fetched, and no error was raised on the way.
+  // advances the snapshots, the views that follow the cloud keep it in the picture, no label
+  // lies inside a chart's plot, the step colours stay apart, the hint is shown, nothing was
+  // fetched, and no error was raised on the way. It writes the time a snapshot takes to draw
+  // (the view and both charts) into the verdict's data-frame-ms.
   function selftest() {
     const verdict = $('selftest');
     const pixels = (canvas, box) => {
@@ -362,9 +512,9 @@
     try {
       show(0);
       const view0 = pixels(view);
-      const radii0 = pixels(radiiCanvas, boxes.radii);
+      const radii0 = pixels(radiiCanvas, boxes.radii.box);
       const chart0 = pixels(radiiCanvas);
-      const steps0 = pixels(stepsCanvas, boxes.steps);
+      const steps0 = pixels(stepsCanvas, boxes.steps.box);
       // A chart whose curves drew has far more ink inside its axes than its cursor alone.
       const enough = (p) => 2 * (p.w + p.h);
       expect(ink(view0, stageColour) > 40, 'the stars did not draw');
@@ -378,6 +528,61 @@
       expect($('clock').textContent !== clock0, 'the clock did not change with the slider');
       expect(changed(view0, pixels(view)) > 40, 'the stars did not move with the slider');
       expect(changed(chart0, pixels(radiiCanvas)) > 0, 'the chart cursor did not move');
+
+      for (const [name, { box, labels }] of Object.entries(boxes)) {
+        for (const l of labels) {
+          const inside = l.right > box.left && l.left < box.right && l.bottom > box.top && l.top < box.bottom;
+          expect(!inside, `the ${name} chart's label "${l.text}" lies inside its plot`);
+        }
+      }
+
+      // Every star drawn at its snapshot, in a view that follows the cloud: most of them must
+      // be in the picture, however far the cloud has drifted.
+      const w = view.clientWidth;
+      const h = view.clientHeight;
+      for (const mode of ['dense', 'mass']) {
+        state.follow = mode;
+        for (const k of [0, Math.floor(last / 2), last]) {
+          const { project } = projector(scene(k), w, h);
+          const { sx, sy, order } = projectStars(k, project);
+          const seen = order.filter((i) => sx[i] >= 0 && sx[i] <= w && sy[i] >= 0 && sy[i] <= h).length;
+          expect(seen >= 0.6 * run.cls[k].length, `following the ${mode === 'dense' ? 'densest part' : 'centre of mass'}, snapshot ${k + 1} shows ${seen} of ${run.cls[k].length} stars`);
+        }
+      }
+      state.follow = 'fixed';
+
+      // Colours as CIE L*a*b*, and their distance.
+      const lab = (c) => {
+        const v = typeof c === 'string' ? [1, 3, 5].map((i) => parseInt(c.slice(i, i + 2), 16)) : c;
+        const [r, g, b] = v.map((x) => {
+          const u = x / 255;
+          return u <= 0.04045 ? u / 12.92 : ((u + 0.055) / 1.055) ** 2.4;
+        });
+        const f = (t) => (t > 0.008856 ? Math.cbrt(t) : 7.787 * t + 16 / 116);
+        const X = f((0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047);
+        const Y = f(0.2126 * r + 0.7152 * g + 0.0722 * b);
+        const Z = f((0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883);
+        return [116 * Y - 16, 500 * (X - Y), 200 * (Y - Z)];
+      };
+      const distance = (a, b) => Math.hypot(...lab(a).map((x, i) => x - lab(b)[i]));
+      for (let n = 1; n <= 17; n++) {
+        for (const other of n > 16 ? [true] : [false, true]) {
+          const cs = colours(n, other);
+          for (let a = 0; a < cs.length; a++) {
+            for (let b = a + 1; b < cs.length; b++) expect(distance(cs[a], cs[b]) >= 15, `${n} classes: colours ${a} and ${b} are alike`);
+            expect(distance(cs[a], stageColour) >= 30 && distance(cs[a], paperColour) >= 30, `${n} classes: colour ${a} is faint`);
+          }
+        }
+      }
+
+      const hint = $('hint');
+      expect(hint && hint.offsetHeight > 0 && /drag/i.test(hint.textContent) && /wheel/i.test(hint.textContent), 'no hint for the mouse and the keys is shown');
+
+      const start = performance.now();
+      const frames = Math.min(20, last + 1);
+      for (let j = 0; j < frames; j++) show(Math.floor((j * last) / Math.max(1, frames - 1)));
+      verdict.dataset.frameMs = ((performance.now() - start) / frames).toFixed(1);
+
       show(0);
       play.click();
       setTimeout(() => {
