@@ -28,9 +28,11 @@ struct app {
 };
 
 // mpirun as the tests need it: as root too (CI runs as root), more processes than cores, no
-// binding to cores (the tests choose the threads), and a time limit, so that a job that hangs
-// fails the test instead of holding it up. The sanitizers' leak check is off in the processes:
-// Open MPI leaves its own allocations at exit. `mca`: more of Open MPI's parameters.
+// binding to cores (the tests choose the threads), processes that give up their core while they
+// wait for each other (a machine with fewer cores than processes would otherwise crawl), and a
+// time limit, so that a job that hangs fails the test instead of holding it up. The sanitizers'
+// leak check is off in the processes: Open MPI leaves its own allocations at exit. `mca`: more of
+// Open MPI's parameters.
 std::vector<std::string> mpirun(const std::vector<app>& apps,
                                 const std::vector<std::string>& mca = {}) {
   std::vector<std::string> a = {"-k",
@@ -44,6 +46,9 @@ std::vector<std::string> mpirun(const std::vector<app>& apps,
                                 "--mca",
                                 "btl_vader_single_copy_mechanism",
                                 "none",
+                                "--mca",
+                                "mpi_yield_when_idle",
+                                "1",
                                 "-x",
                                 "ASAN_OPTIONS=detect_leaks=0"};
   a.insert(a.end(), mca.begin(), mca.end());
