@@ -44,6 +44,11 @@ bool parsempi(std::span<const std::string_view> args, mpioptions& o, std::string
       error = "--seeds \"" + std::string(value) + "\": must be " + seedsrule;
       return false;
     }
+    if (o.last - o.first >= maxseeds) {
+      error = "--seeds \"" + std::string(value) + "\": at most " + std::to_string(maxseeds) +
+              " seeds, each a folder";
+      return false;
+    }
     o.seeds = true;
   }
   return parsediag(rest, o.diag, error, o.seeds ? 3 : 4);

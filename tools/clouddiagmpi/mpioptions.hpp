@@ -18,6 +18,9 @@ struct mpioptions {
   std::int32_t last = 0;
 };
 
+// The most seeds an ensemble may have.
+inline constexpr std::int32_t maxseeds = 100000;
+
 // Fills `o` from the arguments after the program's name. On a fault returns false with a message.
 bool parsempi(std::span<const std::string_view> args, mpioptions& o, std::string& error);
 
