@@ -35,6 +35,8 @@ def load(paths):
             if b.get("run_type") != "iteration":
                 continue
             name = b["name"].split("/")[0]
+            if "/always:1" in b["name"]:
+                name += "_always"  # every block shared that can be
             threads = int(b["name"].split("threads:")[1].split("/")[0])
             runs[(name, int(b["ranks"]), threads)] = b
     return runs
@@ -93,8 +95,9 @@ def runtime(bins, n, p, r, split=False):
 def main(paths):
     runs = load(paths)
     print("| ranks x threads | full block, N = 16,000 | pair terms/s | exchange | "
-          "cold collapse, N = 8,000, to t = 2 | exchange | blocks shared |")
-    print("|---|---|---|---|---|---|---|")
+          "cold collapse, N = 8,000, to t = 2 | exchange | blocks shared | "
+          "every block shared |")
+    print("|---|---|---|---|---|---|---|---|")
     for ranks, threads in ((1, 15), (3, 5), (15, 1)):
         f = runs.get(("BM_fullblock", ranks, threads))
         c = runs.get(("BM_collapse", ranks, threads))
@@ -109,10 +112,17 @@ def main(paths):
                       f"{c.get('shared', 0) * 100:.0f} %"]
         else:
             cells += ["", "", ""]
+        a = runs.get(("BM_collapse_always", ranks, threads))
+        cells.append(f"{seconds(a):.1f} s" if a else "")
         print("| " + " | ".join(cells) + " |")
 
     one = runs.get(("BM_fullblock", 1, 15))
     collapse = next((b for (name, _, _), b in runs.items() if name == "BM_collapse"), None)
+    cost = {ranks: b["cost"] for (name, ranks, _), b in runs.items() if ranks > 1}
+    if cost:
+        print()
+        print("The exchange's cost as measured at the start, in pair terms: " +
+              ", ".join(f"{c:.0f} on {r} processes" for r, c in sorted(cost.items())) + ".")
     if not one or not collapse:
         return
     r = one["pairs/s"] / CORES

@@ -42,7 +42,8 @@ runparams coldcloud(std::int32_t stars, double tfinal) {
 // The exchange installed, and the threads set, for one benchmark.
 class shared {
 public:
-  shared(std::size_t stars, int threads) : share(MPI_COMM_WORLD, stars, nostop) {
+  shared(std::size_t stars, int threads, double cost = -1)
+      : share(MPI_COMM_WORLD, stars, nostop, cost) {
     setteamsize(threads);
     useranks(&share);
   }
@@ -93,7 +94,9 @@ void BM_collapse(benchmark::State& state) {
   const auto n = static_cast<std::int32_t>(state.range(0));
   const runparams q = coldcloud(n, static_cast<double>(state.range(2)) / 4);
   particles p(static_cast<std::size_t>(n));
-  const shared s(static_cast<std::size_t>(n), static_cast<int>(state.range(1)));
+  // The fourth argument 1: every block of more than one group shared, as if exchanges were free.
+  const shared s(static_cast<std::size_t>(n), static_cast<int>(state.range(1)),
+                 state.range(3) ? 0.0 : -1.0);
   std::int64_t blocks = 0, corrections = 0;
   std::array<double, 33> pairsby{};
   const stoprequest tally = [&] {
@@ -122,12 +125,14 @@ void BM_collapse(benchmark::State& state) {
              static_cast<double>(n + corrections / static_cast<std::int64_t>(state.iterations())) *
                  static_cast<double>(n));
 }
-// The final time in quarters: 8 is time 2.
+// The final time in quarters: 8 is time 2. `always` 1: every block shared that can be.
 BENCHMARK(BM_collapse)
-    ->ArgNames({"n", "threads", "quarters"})
-    ->Args({8000, 1, 8})
-    ->Args({8000, 5, 8})
-    ->Args({8000, 15, 8})
+    ->ArgNames({"n", "threads", "quarters", "always"})
+    ->Args({8000, 1, 8, 0})
+    ->Args({8000, 5, 8, 0})
+    ->Args({8000, 15, 8, 0})
+    ->Args({8000, 1, 8, 1})
+    ->Args({8000, 5, 8, 1})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);

@@ -19,7 +19,8 @@ std::size_t mpishare::maxstars(int ranks) {
   return (static_cast<std::size_t>(INT_MAX) - static_cast<std::size_t>(ranks)) / perstar;
 }
 
-mpishare::mpishare(MPI_Comm c, std::size_t stars, const std::atomic<bool>& w) : comm(c), wish(w) {
+mpishare::mpishare(MPI_Comm c, std::size_t stars, const std::atomic<bool>& w, double fixed)
+    : comm(c), wish(w) {
   MPI_Comm_size(comm, &size);
   MPI_Comm_rank(comm, &me);
   const auto ranks = static_cast<std::size_t>(size);
@@ -40,7 +41,7 @@ mpishare::mpishare(MPI_Comm c, std::size_t stars, const std::atomic<bool>& w) : 
   }
   double mean = (MPI_Wtime() - start) / timed;
   MPI_Bcast(&mean, 1, MPI_DOUBLE, 0, comm);
-  cost = mean / pairseconds;
+  cost = fixed >= 0 ? fixed : mean / pairseconds;
 }
 
 void mpishare::exchange(particles& p, std::size_t count) {

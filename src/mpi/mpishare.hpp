@@ -20,8 +20,9 @@ class mpishare final : public rankshare {
 public:
   // For runs of up to `stars` stars over the processes of `comm` (every process calls this at
   // the same time: it times a few exchanges, see exchangecost). `wish` is this process's own
-  // stop request, set at any time (a signal handler, say).
-  mpishare(MPI_Comm comm, std::size_t stars, const std::atomic<bool>& wish);
+  // stop request, set at any time (a signal handler, say). A `cost` of 0 or more is taken as
+  // the exchange's cost instead of the measured one (for the benchmarks that weigh the rule).
+  mpishare(MPI_Comm comm, std::size_t stars, const std::atomic<bool>& wish, double cost = -1);
 
   int ranks() const override { return size; }
   int rank() const override { return me; }
