@@ -158,5 +158,24 @@ TEST(DiagOptions, Refused) {
   }
 }
 
+// A front end that makes the seeds itself takes the first three values only.
+TEST(DiagOptions, ThreeValuesWhenTheSeedComesElsewhere) {
+  diagoptions o;
+  o.q.seed = 99;
+  std::string error;
+  ASSERT_TRUE(parsediag(std::vector<std::string_view>{"1", "6", "--csv", "0.1"}, o, error, 3))
+      << error;
+  EXPECT_TRUE(o.given);
+  EXPECT_EQ(o.q.vmax, 0.1);
+  EXPECT_EQ(o.q.seed, 99) << "the seed is not one of the values";
+  for (const std::vector<std::string_view>& args :
+       {std::vector<std::string_view>{"1", "6", "0.1", "1"}, {"1", "6"}}) {
+    diagoptions d;
+    EXPECT_FALSE(parsediag(args, d, error, 3));
+    EXPECT_EQ(error, "expected the three values RADIUS TFINAL VMAX, or none, not " +
+                         std::to_string(args.size()));
+  }
+}
+
 } // namespace
 } // namespace cloudcollapse

@@ -1,10 +1,11 @@
-// `cmake --install` puts the three programs and their manual pages on a prefix, and the pages
-// render without a single warning.
+// `cmake --install` puts the three programs (and clouddiag-mpi, when it is built) and their
+// manual pages on a prefix, and the pages render without a single warning.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/process.hpp"
 #include "support/scenes.hpp"
@@ -35,6 +36,11 @@ TEST(Install, TheTreeIsCompleteAndItsPagesRenderCleanly) {
     for (const std::string f : {"__init__.py", "__init__.pyi", "py.typed", CC_PYTHON_ENGINE})
       expected.insert(package + "/" + f);
   }
+  std::vector<std::string> pages = {"cloudcollapse", "clouddiag", "cloudview"};
+  if (CC_MPI) {
+    expected.insert({"bin/clouddiag-mpi", "share/man/man1/clouddiag-mpi.1"});
+    pages.emplace_back("clouddiag-mpi");
+  }
   EXPECT_EQ(files, expected);
 
   const auto run = process::run(prefix.file("bin/cloudcollapse"), work.path(), "1\n-1\n0.1\n1\n");
@@ -46,7 +52,7 @@ TEST(Install, TheTreeIsCompleteAndItsPagesRenderCleanly) {
     EXPECT_TRUE(help.out.starts_with(std::string("Usage: ") + tool)) << help.out;
   }
 
-  for (const char* page : {"cloudcollapse", "clouddiag", "cloudview"}) {
+  for (const std::string& page : pages) {
     const std::string file = prefix.file("share/man/man1/") + page + ".1";
     const auto man =
         process::runwith("env", {"MANWIDTH=80", "man", "--warnings", "-l", file}, work.path());

@@ -10,6 +10,7 @@
 #include "integrator/blockforce.hpp"
 #include "integrator/correct.hpp"
 #include "integrator/predict.hpp"
+#include "integrator/ranks.hpp"
 #include "integrator/select.hpp"
 #include "integrator/team.hpp"
 
@@ -44,15 +45,45 @@ void forces(particles& p, const table<std::int32_t>& stars, std::size_t a, std::
              std::span(&p.fdnew[a], b - a));
 }
 
-// body(thread, a, b) over the due entries [0, count) of a block whose force loop is `pairs` pair
-// terms, on as many threads as that is worth, each handed chunks of whole groups.
+// body(thread, a, b) over the entries [0, count) of a piece of work of `work` pair terms, on as
+// many threads as that is worth, each handed chunks of whole groups.
 template <class Body>
-int overdue(std::size_t count, double pairs, Body&& body) {
+int overdue(std::size_t count, double work, Body&& body) {
   const std::size_t groups = (count + grain - 1) / grain;
-  const int threads =
-      teamfor(pairs + correctcost * static_cast<double>(count), std::min(groups, maxparts));
+  const int threads = teamfor(work, std::min(groups, maxparts));
   teamchunks(threads, count, grain, body);
   return threads;
+}
+
+// The processes the forces of `count` entries of `pairs` pair terms are shared among, when that
+// gains (see ranks.hpp); null when they are done whole here.
+rankshare* sharefor(std::size_t count, double pairs) {
+  rankshare* const s = rankshared();
+  const std::size_t groups = (count + grain - 1) / grain;
+  if (!s || groups == 0) return nullptr;
+  const auto ranks = static_cast<std::size_t>(s->ranks());
+  const std::size_t busiest = (groups + ranks - 1) / ranks;
+  const int threads = teamfor(pairs, std::min(groups, maxparts));
+  const int sharethreads =
+      teamfor(pairs * static_cast<double>(busiest) / static_cast<double>(groups),
+              std::min(busiest, maxparts));
+  return rankworth(pairs, groups, threads, sharethreads, s->ranks(), s->exchangecost()) ? s
+                                                                                        : nullptr;
+}
+
+// The forces of the stars stars[0 .. count): this process's range of them and the exchange of
+// the others when `s` is given, all of them here otherwise.
+void forcesof(particles& p, const table<std::int32_t>& stars, std::size_t count, double pairs,
+              rankshare* s) {
+  if (!s) {
+    overdue(count, pairs, [&](int, std::size_t a, std::size_t b) { forces(p, stars, a, b); });
+    return;
+  }
+  const range mine = rankrange(count, s->rank(), s->ranks());
+  overdue(
+      mine.to - mine.from, pairs / static_cast<double>(s->ranks()),
+      [&](int, std::size_t a, std::size_t b) { forces(p, stars, mine.from + a, mine.from + b); });
+  s->exchange(p, count);
 }
 
 } // namespace
@@ -62,8 +93,8 @@ void hinit(particles& p) {
   // Every star's force from the initial state at once: the loop below writes none of what the
   // forces read (n, pos, vel, mass, eps2).
   for (std::size_t i = 0; i < n; ++i) p.found[i] = static_cast<std::int32_t>(i);
-  overdue(n, static_cast<double>(n) * static_cast<double>(n),
-          [&](int, std::size_t a, std::size_t b) { forces(p, p.found, a, b); });
+  const double pairs = static_cast<double>(n) * static_cast<double>(n);
+  forcesof(p, p.found, n, pairs, sharefor(n, pairs));
   for (std::size_t i = 0; i < n; ++i) {
     const vec3& f = p.fnew[i];
     const vec3& fd = p.fdnew[i];
@@ -115,23 +146,28 @@ void hblock(particles& p) {
   // in the block so still act through their predictions. The next block time is the earliest
   // t0 + step of the stars just corrected (every other star is due later: see the invariants);
   // the minimum of exact values does not depend on the order it is taken in.
+  //
+  // When the block is shared among processes, every process first has every due star's force
+  // (its own range computed, the others' exchanged) and then corrects all of them.
   const auto ndue = static_cast<std::size_t>(p.ndue);
+  const double pairs = static_cast<double>(ndue) * static_cast<double>(n);
+  rankshare* const shared = sharefor(ndue, pairs);
+  if (shared) forcesof(p, p.due, ndue, pairs, shared);
   std::array<double, maxparts> least;
   least.fill(tminreset);
-  const int threads = overdue(ndue, static_cast<double>(ndue) * static_cast<double>(n),
-                              [&](int thread, std::size_t a, std::size_t b) {
-                                forces(p, p.due, a, b);
-                                correct(p, a, b);
-                                // A local minimum, stored once: the threads' entries of
-                                // `least` share cache lines.
-                                double t = tminreset;
-                                for (std::size_t l = a; l < b; ++l) {
-                                  const auto i = static_cast<std::size_t>(p.due[l]);
-                                  t = std::min(p.t0[i] + p.step[i], t);
-                                }
-                                double& m = least[static_cast<std::size_t>(thread)];
-                                m = std::min(t, m);
-                              });
+  const double work = (shared ? 0.0 : pairs) + correctcost * static_cast<double>(ndue);
+  const int threads = overdue(ndue, work, [&](int thread, std::size_t a, std::size_t b) {
+    if (!shared) forces(p, p.due, a, b);
+    correct(p, a, b);
+    // A local minimum, stored once: the threads' entries of `least` share cache lines.
+    double t = tminreset;
+    for (std::size_t l = a; l < b; ++l) {
+      const auto i = static_cast<std::size_t>(p.due[l]);
+      t = std::min(p.t0[i] + p.step[i], t);
+    }
+    double& m = least[static_cast<std::size_t>(thread)];
+    m = std::min(t, m);
+  });
   p.tmin = tminreset;
   for (int t = 0; t < threads; ++t) p.tmin = std::min(least[static_cast<std::size_t>(t)], p.tmin);
 }

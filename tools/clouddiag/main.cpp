@@ -1,9 +1,7 @@
 // clouddiag: energy, structure and full-precision state of a cloud-collapse run, computed in
 // memory from the same run cloudcollapse makes, for any cloud the engine can run.
-#include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +18,7 @@
 #include "clouddiag/options.hpp"
 #include "clouddiag/progress.hpp"
 #include "clouddiag/salout.hpp"
+#include "clouddiag/stops.hpp"
 #include "clouddiag/synced.hpp"
 #include "integrator/team.hpp"
 #include "run/listread.hpp"
@@ -40,29 +39,6 @@ struct writefailure {
   int err;
   std::string message = {}; // the whole message, when the writer gives one
 };
-
-// Set by an interrupt or a termination request: the run stops after its current block. The
-// handler is reset by its first signal, so that a second one ends the process at once.
-std::atomic<bool> stopped{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-void onstop(int) {
-  stopped.store(true, std::memory_order_relaxed);
-}
-void catchstops() {
-  struct sigaction sa {};
-  sa.sa_handler = onstop;
-  sa.sa_flags = static_cast<int>(SA_RESETHAND);
-  ::sigemptyset(&sa.sa_mask);
-  for (const int sig : {SIGINT, SIGTERM}) {
-    struct sigaction old {};
-    ::sigaction(sig, nullptr, &old);
-    if (old.sa_handler == SIG_IGN) continue; // started in the background, say
-    ::sigaction(sig, &sa, nullptr);
-  }
-  // A file-size limit makes a write fail with EFBIG, reported like a full disk, instead of
-  // killing the process in silence.
-  ::signal(SIGXFSZ, SIG_IGN);
-}
 
 int usage(const std::string& error) {
   std::fprintf(stderr, "clouddiag: %s\nTry 'clouddiag --help'.\n", error.c_str());
@@ -111,7 +87,7 @@ int run(const diagoptions& o) {
     std::string error;
     if (!writehdf5(hdf5name(o.hdf5, snapshot++), h, q, error)) throw writefailure{"", 0, error};
   };
-  const stoprequest stop = [] { return stopped.load(std::memory_order_relaxed); };
+  const stoprequest stop = [] { return stoprequested.load(std::memory_order_relaxed); };
   runend end = runend::finished;
   try {
     if (o.state) {

@@ -163,7 +163,8 @@ const char* setoption(std::string_view name, std::string_view value, diagoptions
   return opt->set(value, o) ? nullptr : opt->rule;
 }
 
-bool parsediag(std::span<const std::string_view> args, diagoptions& o, std::string& error) {
+bool parsediag(std::span<const std::string_view> args, diagoptions& o, std::string& error,
+               std::size_t expected) {
   std::vector<std::string_view> values;
   for (std::size_t a = 0; a < args.size(); ++a) {
     const std::string_view w = args[a];
@@ -211,13 +212,16 @@ bool parsediag(std::span<const std::string_view> args, diagoptions& o, std::stri
     return false;
   }
   if (values.empty()) return true;
-  if (values.size() != 4) {
-    error = "expected the four values RADIUS TFINAL VMAX SEED, or none, not " +
-            std::to_string(values.size());
+  if (values.size() != expected) {
+    static const char* const counts[] = {"", "one", "two", "three", "four"};
+    std::string names;
+    for (std::size_t k = 0; k < expected; ++k) names += std::string(k ? " " : "") + valuenames[k];
+    error = std::string("expected the ") + counts[expected] + " values " + names +
+            ", or none, not " + std::to_string(values.size());
     return false;
   }
   double* const reals[] = {&o.q.radius, &o.q.tfinal, &o.q.vmax};
-  for (std::size_t k = 0; k < 4; ++k) {
+  for (std::size_t k = 0; k < expected; ++k) {
     const char* fault = nullptr;
     const bool ok =
         k < 3 ? scanreal(values[k], *reals[k], fault) : scanint(values[k], o.q.seed, fault);

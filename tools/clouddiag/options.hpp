@@ -5,6 +5,7 @@
 // its range; the message names the option.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,7 +34,10 @@ bool isvaluedoption(std::string_view name);
 const char* setoption(std::string_view name, std::string_view value, diagoptions& o);
 
 // Fills `o` from the arguments after the program's name. On a fault returns false with a message.
-bool parsediag(std::span<const std::string_view> args, diagoptions& o, std::string& error);
+// `values` is how many of the four values the command line gives, the first ones (a front end
+// that makes the seeds itself takes three); o.given then says they came.
+bool parsediag(std::span<const std::string_view> args, diagoptions& o, std::string& error,
+               std::size_t values = 4);
 
 // The checks that need the four values, which may come from standard input after the options:
 // a virial ratio above 0 needs velocities to scale and at least two stars. (And --hdf5 needs a

@@ -1,0 +1,307 @@
+// The built clouddiag-mpi under mpirun, as a user runs it: on any number of processes it makes
+// clouddiag's run and files, and whatever ends one process ends them all, soon, with one report.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/process.hpp"
+#include "support/scenes.hpp"
+
+namespace cloudcollapse {
+namespace {
+
+const std::string program = CLOUDDIAGMPI_EXE;
+const std::string single = CLOUDDIAG_EXE;
+
+// One program of a job and its arguments, on `ranks` processes; `before`, if given, starts it
+// (a shell that sets a limit, say).
+struct app {
+  int ranks;
+  std::vector<std::string> args;
+  std::vector<std::string> before = {};
+};
+
+// mpirun as the tests need it: as root too (CI runs as root), more processes than cores, no
+// binding to cores (the tests choose the threads), processes that give up their core while they
+// wait for each other (a machine with fewer cores than processes would otherwise crawl), and a
+// time limit, so that a job that hangs fails the test instead of holding it up. The sanitizers'
+// leak check is off in the processes: Open MPI leaves its own allocations at exit. `mca`: more of
+// Open MPI's parameters.
+std::vector<std::string> mpirun(const std::vector<app>& apps,
+                                const std::vector<std::string>& mca = {}) {
+  std::vector<std::string> a = {"-k",
+                                "5",
+                                "120",
+                                MPIRUN_EXE,
+                                "--oversubscribe",
+                                "--allow-run-as-root",
+                                "--bind-to",
+                                "none",
+                                "--mca",
+                                "btl_vader_single_copy_mechanism",
+                                "none",
+                                "--mca",
+                                "mpi_yield_when_idle",
+                                "1",
+                                "-x",
+                                "ASAN_OPTIONS=detect_leaks=0"};
+  a.insert(a.end(), mca.begin(), mca.end());
+  for (std::size_t k = 0; k < apps.size(); ++k) {
+    if (k > 0) a.emplace_back(":");
+    a.insert(a.end(), {"-np", std::to_string(apps[k].ranks)});
+    a.insert(a.end(), apps[k].before.begin(), apps[k].before.end());
+    a.push_back(program);
+    a.insert(a.end(), apps[k].args.begin(), apps[k].args.end());
+  }
+  return a;
+}
+
+process::outcome job(const std::vector<app>& apps, const std::string& dir,
+                     const std::string& input = "") {
+  return process::runwith("timeout", mpirun(apps), dir, input);
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// 1, 2, 3 and 4 processes, with one or two threads each, give clouddiag's state and snapshot
+// file byte for byte; the table too.
+TEST(ClouddiagMpi, AnyNumberOfProcessesMakesTheSingleProcessRun) {
+  struct cas {
+    std::vector<std::string> args;
+    std::vector<int> ranks;
+  };
+  const cas cases[] = {
+      {{"--stars", "100", "--state", "1", "2", "0.1", "12345"}, {1, 2, 3, 4}},
+      {{"--stars", "100", "--virial", "0", "1", "2", "0.1", "12345"}, {3}}, // the table
+      {{"--stars", "1000", "--state", "1", "0.25", "0.1", "777"}, {1, 2, 3, 4}},
+      {{"--stars", "1000", "--threads", "2", "--state", "1", "0.25", "0.1", "777"}, {2, 3}},
+      {{"--stars", "3001", "--state", "1", "0", "0.1", "12345"}, {1, 2, 3, 4}},
+  };
+  for (const cas& c : cases) {
+    process::scratchdir dir;
+    std::vector<std::string> args = {"--sal", "run.sal", "--threads", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end()); // a later --threads wins
+    const auto ref = process::runwith(single, args, dir.path());
+    ASSERT_EQ(ref.status, 0) << ref.err;
+    const std::string sal = scenes::readfile(dir.file("run.sal"));
+    ASSERT_FALSE(sal.empty());
+    std::filesystem::remove(dir.file("run.sal"));
+    for (const int ranks : c.ranks) {
+      const auto r = job({{ranks, args}}, dir.path());
+      const std::string what = c.args[1] + " stars, " + std::to_string(ranks) + " processes";
+      EXPECT_EQ(r.status, 0) << what << "\n" << r.err;
+      EXPECT_EQ(occurrences(r.err, "clouddiag-mpi"), 0u) << what << "\n" << r.err;
+      EXPECT_TRUE(r.out == ref.out) << what;
+      EXPECT_TRUE(scenes::readfile(dir.file("run.sal")) == sal) << what;
+      std::filesystem::remove(dir.file("run.sal"));
+    }
+  }
+}
+
+// The values from standard input, which only process 0 reads.
+TEST(ClouddiagMpi, ValuesFromStandardInput) {
+  process::scratchdir dir;
+  const auto ref = process::runwith(single, {"--state", "1", "1", "0.1", "12345"}, dir.path());
+  ASSERT_EQ(ref.status, 0);
+  const auto r = job({{3, {"--state", "--threads", "1"}}}, dir.path(), "1\n1\n0.1\n12345\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out == ref.out);
+}
+
+// The process ids of the processes of rank `rank` running `exe` in the folder `dir` (Open MPI
+// tells each its rank in its environment; other jobs run in other folders).
+std::vector<pid_t> ranked(const std::string& exe, const std::string& dir, int rank) {
+  std::vector<pid_t> found;
+  DIR* d = ::opendir("/proc");
+  if (!d) return found;
+  const std::string tag = "OMPI_COMM_WORLD_RANK=" + std::to_string(rank);
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    std::string cmd, env;
+    try {
+      cmd = scenes::readfile("/proc/" + name + "/cmdline");
+      env = scenes::readfile("/proc/" + name + "/environ");
+    } catch (...) {
+      continue; // gone, or not ours to read
+    }
+    std::error_code error;
+    if (cmd.substr(0, cmd.find('\0')) != exe ||
+        !std::filesystem::equivalent("/proc/" + name + "/cwd", dir, error)) {
+      continue;
+    }
+    std::size_t at = 0;
+    for (std::size_t next; (next = env.find('\0', at)) != std::string::npos; at = next + 1) {
+      if (env.compare(at, next - at, tag) == 0) found.push_back(std::stoi(name));
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+// A process of a long run that is killed, or asked to stop, ends the whole job within seconds:
+// killed, with a status that is not 0; asked to stop, every process stops after the same block
+// and the table ends whole, as clouddiag's does.
+TEST(ClouddiagMpi, AProcessThatEndsEndsTheJob) {
+  struct cas {
+    int sig;
+    bool whole; // the run ends as an interrupted clouddiag run does
+  };
+  for (const cas c : {cas{SIGKILL, false}, cas{SIGTERM, true}}) {
+    process::scratchdir dir;
+    process::options how;
+    how.args = mpirun({{3, {"--threads", "1", "--stars", "300", "1", "1e9", "0.1", "5"}}});
+    process::guard run(process::start("timeout", dir.path(), "", how), dir.path());
+    ASSERT_TRUE(process::waitfor([&] {
+      const std::string out = process::output(dir.path());
+      return std::count(out.begin(), out.end(), '\n') > 5;
+    })) << "the run never got going";
+    const std::vector<pid_t> one = ranked(program, dir.path(), 1);
+    ASSERT_EQ(one.size(), 1u);
+    ::kill(one[0], c.sig);
+    EXPECT_TRUE(process::waitfor([&] { return process::ended(run.pid()); }, 20))
+        << "the other processes went on";
+    const process::outcome r = process::finish(run.release(), dir.path());
+    EXPECT_NE(r.status, 0) << c.sig;
+    EXPECT_NE(r.status, 124) << "ended by the time limit";
+    if (c.whole) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(r.err.starts_with("clouddiag-mpi: interrupted at time ")) << r.err;
+      EXPECT_EQ(occurrences(r.err, "clouddiag-mpi:"), 1u) << r.err;
+      EXPECT_NE(r.out.find("\n# interrupted at time "), std::string::npos);
+      EXPECT_TRUE(r.out.ends_with("\n"));
+    }
+  }
+}
+
+// A fault that one process meets before the run, whether the others see it or not, ends all of
+// them with its report, written once, and its status, before any output.
+TEST(ClouddiagMpi, AFaultInOneProcessEndsThemAll) {
+  struct cas {
+    std::vector<app> apps;
+    int status;
+    const char* report;
+  };
+  const std::vector<std::string> good = {"--threads", "1", "1", "6", "0.1", "1"};
+  const cas cases[] = {
+      // Only process 0 opens the snapshot file.
+      {{{3, {"--sal", "nowhere/x.sal", "1", "6", "0.1", "1"}}},
+       1,
+       "clouddiag-mpi: cannot write nowhere/x.sal: No such file or directory\n"},
+      {{{2, {"--bogus"}}},
+       2,
+       "clouddiag-mpi: unknown option --bogus\nTry 'clouddiag-mpi --help'.\n"},
+      // A bad option in process 2's arguments alone.
+      {{{2, good}, {1, {"--stars", "0", "1", "6", "0.1", "1"}}},
+       2,
+       "clouddiag-mpi: --stars \"0\": must be a whole number from 1 to 2147483647\n"
+       "Try 'clouddiag-mpi --help'.\n"},
+      // Processes that would make different runs.
+      {{{1, good}, {2, {"--threads", "1", "1", "6", "0.1", "2"}}},
+       2,
+       "clouddiag-mpi: process 1 was started with other arguments than process 0\n"},
+      {{{2, {"--virial", "0.5", "1", "6", "0", "1"}}},
+       2,
+       "clouddiag-mpi: --virial above 0 needs velocities to scale: VMAX must not be 0\n"
+       "Try 'clouddiag-mpi --help'.\n"},
+  };
+  process::scratchdir dir;
+  for (const cas& c : cases) {
+    const auto r = job(c.apps, dir.path());
+    EXPECT_EQ(r.status, c.status) << c.report << r.err;
+    EXPECT_TRUE(r.err.starts_with(c.report)) << r.err;
+    EXPECT_EQ(occurrences(r.err, "clouddiag-mpi:"), 1u) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+// A fault in the middle of the run that process 0 alone meets (its snapshot file reaches a
+// file-size limit that only it has) ends every process at that snapshot, with the report and
+// status clouddiag gives. The processes talk over TCP here: Open MPI's shared-memory files
+// would not fit under the limit.
+TEST(ClouddiagMpi, AFaultDuringTheRunEndsThemAll) {
+  process::scratchdir dir;
+  const std::vector<std::string> args = {"--threads", "1", "--sal", "big.sal", "--stars",
+                                         "1000",      "1", "1e9",   "0.1",     "5"};
+  const auto r = process::runwith(
+      "timeout",
+      mpirun({{1, args, {"sh", "-c", "ulimit -f 400; exec \"$0\" \"$@\""}}, {2, args}},
+             {"--mca", "btl", "self,tcp"}),
+      dir.path());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(r.err.starts_with("clouddiag-mpi: cannot write big.sal: File too large\n")) << r.err;
+  EXPECT_EQ(occurrences(r.err, "clouddiag-mpi:"), 1u) << r.err;
+  EXPECT_EQ(std::filesystem::file_size(dir.file("big.sal")), 400u * 512u);
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2 + 3)
+      << "the free-fall time, the header and the rows of the snapshots that fitted, and the one "
+         "that did not";
+}
+
+// An ensemble: every seed's table, state and snapshot file in its own folder, each the file
+// clouddiag writes for that seed alone, whatever process and thread ran it.
+TEST(ClouddiagMpi, AnEnsembleIsItsSingleRuns) {
+  struct cas {
+    std::vector<std::string> options;
+    const char* seeds;
+    int first, last;
+    const char* file;
+    int ranks;
+  };
+  const cas cases[] = {
+      {{"--threads", "2"}, "3-9", 3, 9, "table.txt", 3}, // two seeds at a time in each process
+      {{"--threads", "1", "--state"}, "20-21", 20, 21, "state.txt", 4}, // a process with none
+      {{"--threads", "3", "--csv"}, "5-5", 5, 5, "table.csv", 1},       // one seed on 3 threads
+  };
+  for (const cas& c : cases) {
+    process::scratchdir dir;
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(),
+                {"--stars", "50", "--sal", "s.sal", "--seeds", c.seeds, "1", "1", "0.1"});
+    const auto r = job({{c.ranks, args}}, dir.path());
+    ASSERT_EQ(r.status, 0) << c.seeds << r.err;
+    EXPECT_EQ(occurrences(r.err, "clouddiag-mpi"), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+    for (int s = c.first; s <= c.last; ++s) {
+      std::vector<std::string> one = c.options;
+      one.insert(one.end(),
+                 {"--stars", "50", "--sal", "one.sal", "1", "1", "0.1", std::to_string(s)});
+      const auto ref = process::runwith(single, one, dir.path());
+      ASSERT_EQ(ref.status, 0);
+      const std::string folder = dir.file("seed" + std::to_string(s));
+      EXPECT_TRUE(scenes::readfile(folder + "/" + c.file) == ref.out) << s;
+      EXPECT_TRUE(scenes::readfile(folder + "/s.sal") == scenes::readfile(dir.file("one.sal")))
+          << s;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("seed" + std::to_string(c.last + 1))));
+  }
+}
+
+// A folder that cannot be made stops the ensemble before any run.
+TEST(ClouddiagMpi, AnEnsembleWhoseFolderCannotBeMade) {
+  process::scratchdir dir;
+  scenes::writefile(dir.file("seed5"), "in the way\n");
+  const auto r = job({{3, {"--threads", "1", "--stars", "50", "--seeds", "3-8", "1", "1", "0.1"}}},
+                     dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.err.starts_with("clouddiag-mpi: cannot make the folder seed5: Not a directory\n"))
+      << r.err;
+  EXPECT_EQ(occurrences(r.err, "clouddiag-mpi:"), 1u) << r.err;
+  for (int s = 3; s <= 8; ++s) {
+    EXPECT_FALSE(std::filesystem::exists(dir.file("seed" + std::to_string(s) + "/table.txt"))) << s;
+  }
+}
+
+} // namespace
+} // namespace cloudcollapse

@@ -1,0 +1,158 @@
+// A run whose forces are shared among processes: one process of several, pretended in this one,
+// gets the run of a single process bit for bit.
+#include "integrator/ranks.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "integrator/ffdot.hpp"
+#include "run/driver.hpp"
+#include "support/bits.hpp"
+
+namespace cloudcollapse {
+namespace {
+
+// Rank `me` of `count` ranks, whose exchange computes what the other ranks would have sent with
+// ffdot, star by star: a range this process should have computed and did not keeps what the
+// last block left there, and the run shows it. It also checks that the entries are cut into
+// ranges of whole groups that cover the block once.
+class pretend final : public rankshare {
+public:
+  pretend(int count, int me, double exchange) : all(count), mine(me), cost(exchange) {}
+  int ranks() const override { return all; }
+  int rank() const override { return mine; }
+  double exchangecost() const override { return cost; }
+  void exchange(particles& p, std::size_t count) override {
+    // The start-up's exchange, the first of a run, is of every star in order; later ones are of
+    // a block's due stars.
+    const bool startup = exchanges++ == 0;
+    std::size_t next = 0;
+    for (int r = 0; r < all; ++r) {
+      const range g = rankrange(count, r, all);
+      EXPECT_EQ(g.from, next);
+      if (g.to < count) {
+        EXPECT_EQ(g.to % 4, 0u);
+      }
+      next = g.to;
+      if (r == mine) continue;
+      for (std::size_t l = g.from; l < g.to; ++l) {
+        const int i = startup ? static_cast<int>(l) : p.due[l];
+        ffdot(p, i, p.fnew[l], p.fdnew[l]);
+      }
+    }
+    EXPECT_EQ(next, count);
+  }
+  int exchanges = 0;
+
+private:
+  int all, mine;
+  double cost;
+};
+
+// Installs a share for a scope.
+class onranks {
+public:
+  explicit onranks(rankshare* s) { useranks(s); }
+  ~onranks() { useranks(nullptr); }
+  onranks(const onranks&) = delete;
+  onranks& operator=(const onranks&) = delete;
+};
+
+// The snapshots of a run, and how many of its blocks had more than one group of due stars.
+std::vector<particles> snapshots(const runparams& q, std::int64_t& groupedblocks) {
+  std::vector<particles> snaps;
+  particles p(static_cast<std::size_t>(q.stars));
+  groupedblocks = 0;
+  simulate(
+      p, q, [&](const particles& s, const runcount&) { snaps.push_back(s); },
+      [&] {
+        groupedblocks += p.ndue > 4;
+        return false;
+      });
+  return snaps;
+}
+
+TEST(Ranks, EveryRankOfASharedRunHasTheSingleProcessRun) {
+  struct cas {
+    std::int32_t stars;
+    double tfinal;
+    int threads;
+  };
+  const cas cases[] = {{5, 1, 1}, {100, 1, 1}, {1000, 0, 1}, {1001, 0, 1}, {100, 0.5, 3}};
+  for (const cas& c : cases) {
+    runparams q{1.0, c.tfinal, 0.1, 12345};
+    q.stars = c.stars;
+    setteamsize(c.threads);
+    std::int64_t blocks = 0;
+    const std::vector<particles> one = snapshots(q, blocks);
+    for (const int ranks : {2, 3, 4}) {
+      for (int rank = 0; rank < ranks; ++rank) {
+        pretend share(ranks, rank, 0.0);
+        const onranks on(&share);
+        std::int64_t sharedblocks = 0;
+        const std::vector<particles> many = snapshots(q, sharedblocks);
+        ASSERT_EQ(many.size(), one.size());
+        for (std::size_t k = 0; k < one.size(); ++k) {
+          EXPECT_EQ(bits::differences(one[k], many[k]), "")
+              << c.stars << " stars, rank " << rank << " of " << ranks << ", snapshot " << k;
+        }
+        // With a free exchange every block of more than one group is shared, and the start-up,
+        // on one thread; on several, a block whose share would get fewer threads may not be.
+        const std::int64_t most = sharedblocks + (c.stars > 4);
+        if (c.threads == 1) {
+          EXPECT_EQ(share.exchanges, most);
+        } else {
+          EXPECT_GT(share.exchanges, most / 2);
+          EXPECT_LE(share.exchanges, most);
+        }
+      }
+    }
+    setteamsize(1);
+  }
+}
+
+// Blocks too small to gain are done whole on every rank: no exchange at all.
+TEST(Ranks, BlocksThatWouldNotGainAreNotShared) {
+  runparams q{1.0, 1.0, 0.1, 12345};
+  pretend share(3, 1, std::numeric_limits<double>::infinity());
+  const onranks on(&share);
+  std::int64_t blocks = 0;
+  snapshots(q, blocks);
+  EXPECT_GT(blocks, 0);
+  EXPECT_EQ(share.exchanges, 0);
+}
+
+TEST(Ranks, ABlockIsSharedWhenTheBusiestRankSavesMoreThanTheExchange) {
+  struct cas {
+    double work;
+    std::size_t groups;
+    int threads, sharethreads, ranks;
+    double exchange;
+    bool shared;
+  };
+  const cas cases[] = {
+      {1e6, 100, 1, 1, 1, 0, false},      // one rank has nothing to share with
+      {1e6, 100, 1, 1, 2, 4.9e5, true},   // half the work saved, just above the exchange
+      {1e6, 100, 1, 1, 2, 5.1e5, false},  // ... just below it
+      {1e6, 101, 1, 1, 2, 4.9e5, true},   // the busiest rank has 51 of 101 groups ...
+      {1e6, 101, 1, 1, 2, 4.96e5, false}, // ... and saves less than half
+      {1e6, 100, 4, 4, 2, 1.2e5, true},   // on 4 threads a rank saves an eighth
+      {1e6, 100, 4, 4, 2, 1.3e5, false},
+      {1e6, 100, 4, 2, 2, 1, false}, // a share on fewer threads than the whole gains nothing
+      {1e6, 1, 1, 1, 4, 0, false},   // one group cannot be shared, even for free
+      {1e6, 3, 1, 1, 4, 0, true},    // three can, among three of the four
+      {3e3, 4, 0, 0, 4, 2e3, true},  // no thread count is one thread
+      {0, 0, 1, 1, 4, 0, false},     // nothing to do
+  };
+  for (const cas& c : cases) {
+    EXPECT_EQ(rankworth(c.work, c.groups, c.threads, c.sharethreads, c.ranks, c.exchange), c.shared)
+        << c.work << " " << c.groups << " " << c.threads << " " << c.sharethreads << " " << c.ranks
+        << " " << c.exchange;
+  }
+}
+
+} // namespace
+} // namespace cloudcollapse

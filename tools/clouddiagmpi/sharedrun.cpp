@@ -1,0 +1,143 @@
+#include "clouddiagmpi/sharedrun.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "clouddiag/diagrun.hpp"
+#include "clouddiag/progress.hpp"
+#include "clouddiag/salout.hpp"
+#include "clouddiag/stops.hpp"
+#include "integrator/ranks.hpp"
+#include "integrator/team.hpp"
+#include "mpi/mpishare.hpp"
+#include "run/memory.hpp"
+
+namespace cloudcollapse {
+
+namespace {
+
+double seconds() {
+  using clock = std::chrono::steady_clock;
+  return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
+}
+
+verdict cannotwrite(const std::string& what, int err) {
+  return {1, "cannot write " + what + ": " + std::strerror(err)};
+}
+
+// Thrown on every process at once, when they agreed at a snapshot to end the run.
+struct ended {
+  verdict why;
+};
+
+// The exchange installed for a scope.
+class onranks {
+public:
+  explicit onranks(rankshare* s) { useranks(s); }
+  ~onranks() { useranks(nullptr); }
+  onranks(const onranks&) = delete;
+  onranks& operator=(const onranks&) = delete;
+};
+
+} // namespace
+
+verdict sharedrun(MPI_Comm comm, const diagoptions& o, int threads) {
+  int rank = 0, ranks = 1;
+  MPI_Comm_rank(comm, &rank);
+  MPI_Comm_size(comm, &ranks);
+  const bool writer = rank == 0;
+  const runparams& q = o.q;
+  const auto n = static_cast<std::size_t>(q.stars);
+
+  // Before any work: the cloud against each process's memory, and process 0's outputs. Every
+  // output file process 0 writes is opened here, so that a file it cannot write ends every
+  // process before the run, and written in `each` below, where the processes agree on it at
+  // every snapshot; an output that a later option adds (another file format, say) takes its
+  // place beside the snapshot file in both.
+  verdict mine;
+  const std::uint64_t need =
+      recordbytes(q.stars) + (80 + 96) * static_cast<std::uint64_t>(q.stars); // + exchange
+  const std::uint64_t have = availablebytes();
+  salout sal;
+  if (n > mpishare::maxstars(ranks)) {
+    mine = {2, "a cloud shared among " + std::to_string(ranks) + " processes may have at most " +
+                   std::to_string(mpishare::maxstars(ranks)) + " stars"};
+  } else if (have > 0 && need > have) {
+    mine = {2, "a cloud of " + std::to_string(q.stars) + " stars needs " + bytestext(need) +
+                   " of memory; process " + std::to_string(rank) + " may have " + bytestext(have)};
+  } else if (writer && !o.sal.empty() && !sal.open(o.sal)) {
+    mine = cannotwrite(o.sal, errno);
+  }
+  if (const verdict v = agree(comm, mine); v.status) return v;
+
+  // Whether a block is shared depends on the threads it would get: every process must decide
+  // alike, so all take the fewest any of them has.
+  int team = threads;
+  MPI_Allreduce(&threads, &team, 1, MPI_INT, MPI_MIN, comm);
+  setteamsize(team);
+  particles p(n);
+  mpishare share(comm, n, stoprequested);
+  const onranks on(&share);
+
+  progress pr;
+  pr.out = writer && ::isatty(2) ? stderr : nullptr;
+  pr.tfinal = q.tfinal;
+  pr.started = seconds();
+  // Process 0 notes the first output that fails and writes nothing more; the others write
+  // nothing at all.
+  verdict fault;
+  const auto out = [&](std::string_view text, double time) {
+    if (!writer || fault.status) return;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+      fault = cannotwrite("the output", errno);
+    }
+    progressupdate(pr, time, seconds());
+  };
+  const auto each = [&](const particles& s) {
+    if (writer && !fault.status) {
+      if (std::fflush(stdout) != 0) {
+        fault = cannotwrite("the output", errno);
+      } else if (!o.sal.empty() && !sal.write(s)) {
+        fault = cannotwrite(o.sal, errno);
+      }
+    }
+    if (verdict v = agree(comm, fault); v.status) throw ended{v};
+  };
+  const stoprequest stop = [&] { return share.stopagreed(); };
+
+  runend end = runend::finished;
+  try {
+    if (o.state) {
+      end = staterun(p, q, out, each, stop);
+    } else {
+      diagref ref;
+      end = tablerun(p, q, o.csv ? ',' : '\t', out, each, ref, stop);
+    }
+  } catch (const ended& e) {
+    progressdone(pr);
+    return e.why;
+  }
+  if (writer && !fault.status) {
+    if (std::fflush(stdout) != 0) {
+      fault = cannotwrite("the output", errno);
+    } else if (!sal.close()) {
+      fault = cannotwrite(o.sal, errno);
+    }
+  }
+  progressdone(pr);
+  if (verdict v = agree(comm, fault); v.status) return v;
+  if (end == runend::stopped) {
+    char text[64];
+    std::snprintf(text, sizeof text, "interrupted at time %.17g", p.time);
+    return {1, text};
+  }
+  return {};
+}
+
+} // namespace cloudcollapse
