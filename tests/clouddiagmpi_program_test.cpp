@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "clouddiag/hdf5snap.hpp"
 #include "support/process.hpp"
 #include "support/scenes.hpp"
 
@@ -89,15 +91,29 @@ TEST(ClouddiagMpi, AnyNumberOfProcessesMakesTheSingleProcessRun) {
       {{"--stars", "1000", "--threads", "2", "--state", "1", "0.25", "0.1", "777"}, {2, 3}},
       {{"--stars", "3001", "--state", "1", "0", "0.1", "12345"}, {1, 2, 3, 4}},
   };
+  // The HDF5 snapshots too, where this build writes them: every file taken (and removed).
+  const auto snapshots = [](const process::scratchdir& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = e.path().filename().string();
+      if (!name.starts_with("snap_")) continue;
+      files[name] = scenes::readfile(e.path().string());
+      std::filesystem::remove(e.path());
+    }
+    return files;
+  };
   for (const cas& c : cases) {
     process::scratchdir dir;
     std::vector<std::string> args = {"--sal", "run.sal", "--threads", "1"};
+    if (hdf5available()) args.insert(args.end(), {"--hdf5", "snap"});
     args.insert(args.end(), c.args.begin(), c.args.end()); // a later --threads wins
     const auto ref = process::runwith(single, args, dir.path());
     ASSERT_EQ(ref.status, 0) << ref.err;
     const std::string sal = scenes::readfile(dir.file("run.sal"));
     ASSERT_FALSE(sal.empty());
     std::filesystem::remove(dir.file("run.sal"));
+    const auto hdf5 = snapshots(dir);
+    EXPECT_EQ(hdf5.empty(), !hdf5available());
     for (const int ranks : c.ranks) {
       const auto r = job({{ranks, args}}, dir.path());
       const std::string what = c.args[1] + " stars, " + std::to_string(ranks) + " processes";
@@ -106,6 +122,11 @@ TEST(ClouddiagMpi, AnyNumberOfProcessesMakesTheSingleProcessRun) {
       EXPECT_TRUE(r.out == ref.out) << what;
       EXPECT_TRUE(scenes::readfile(dir.file("run.sal")) == sal) << what;
       std::filesystem::remove(dir.file("run.sal"));
+      const auto got = snapshots(dir);
+      std::string names;
+      for (const auto& [k, v] : got) names += k + ":" + std::to_string(v.size()) + " ";
+      for (const auto& [k, v] : hdf5) names += "/" + k + ":" + std::to_string(v.size()) + " ";
+      EXPECT_TRUE(got == hdf5) << what << ": the HDF5 snapshots " << names;
     }
   }
 }

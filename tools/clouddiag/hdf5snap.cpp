@@ -34,8 +34,21 @@ private:
   herr_t (*close_)(hid_t);
 };
 
+// Objects are made without their creation and modification times (HDF5 records them by
+// default), so that the same run makes the same files, byte for byte.
+handle untimed(hid_t cls) {
+  const hid_t p = H5Pcreate(cls);
+  if (p >= 0 && H5Pset_obj_track_times(p, false) < 0) {
+    H5Pclose(p);
+    return {-1, H5Pclose};
+  }
+  return {p, H5Pclose};
+}
+
 handle group(hid_t parent, const char* name) {
-  return {H5Gcreate2(parent, name, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose};
+  const handle gcpl = untimed(H5P_GROUP_CREATE);
+  if (!gcpl.ok()) return {-1, H5Gclose};
+  return {H5Gcreate2(parent, name, H5P_DEFAULT, gcpl, H5P_DEFAULT), H5Gclose};
 }
 
 // An attribute of `count` values (a scalar when count is 0) of the file type `filetype`, from
@@ -61,8 +74,9 @@ bool dataset(hid_t at, const char* name, hid_t filetype, hid_t memtype, const vo
   const hsize_t dims[2] = {rows, columns};
   const handle space(H5Screate_simple(columns == 0 ? 1 : 2, dims, nullptr), H5Sclose);
   if (!space.ok()) return false;
-  const handle d(H5Dcreate2(at, name, filetype, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
-                 H5Dclose);
+  const handle dcpl = untimed(H5P_DATASET_CREATE);
+  if (!dcpl.ok()) return false;
+  const handle d(H5Dcreate2(at, name, filetype, space, H5P_DEFAULT, dcpl, H5P_DEFAULT), H5Dclose);
   return d.ok() && H5Dwrite(d, memtype, H5S_ALL, H5S_ALL, H5P_DEFAULT, data) >= 0;
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "clouddiag/diagrun.hpp"
-#include "clouddiag/hdf5snap.hpp"
+#include "clouddiag/hdf5series.hpp"
 #include "clouddiag/options.hpp"
 #include "clouddiag/progress.hpp"
 #include "clouddiag/salout.hpp"
@@ -75,17 +75,11 @@ int run(const diagoptions& o) {
     }
     progressupdate(pr, time, seconds());
   };
-  syncstate sync(o.hdf5.empty() ? 0 : static_cast<std::size_t>(q.stars));
-  int snapshot = 0;
+  hdf5series hdf5(o.hdf5, q.stars);
   const auto each = [&](const particles& s) {
     if (!o.sal.empty() && !sal.write(s)) throw writefailure{o.sal, errno};
-    if (o.hdf5.empty()) return;
-    synchronise(s, sync);
-    const auto n = static_cast<std::size_t>(s.n);
-    const hdf5snapshot h{s.time, sync.positions(), sync.velocities(), sync.masses(),
-                         std::span<const double>(s.step.data(), n)};
     std::string error;
-    if (!writehdf5(hdf5name(o.hdf5, snapshot++), h, q, error)) throw writefailure{"", 0, error};
+    if (!hdf5.write(s, q, error)) throw writefailure{"", 0, error};
   };
   const stoprequest stop = [] { return stoprequested.load(std::memory_order_relaxed); };
   runend end = runend::finished;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "clouddiag/diagrun.hpp"
+#include "clouddiag/hdf5series.hpp"
 #include "clouddiag/salout.hpp"
 #include "clouddiag/stops.hpp"
 #include "integrator/team.hpp"
@@ -45,8 +46,11 @@ verdict seedrun(const diagoptions& o, std::int32_t seed) {
       fault = cannotwrite(name, errno);
     }
   };
+  hdf5series hdf5(o.hdf5.empty() ? std::string() : folder + "/" + o.hdf5, q.stars);
   const auto each = [&](const particles& s) {
     if (!fault.status && !o.sal.empty() && !sal.write(s)) fault = cannotwrite(salname, errno);
+    std::string error;
+    if (!fault.status && !hdf5.write(s, q, error)) fault = {1, error};
   };
   // A run whose output has failed stops after its next block.
   const stoprequest stop = [&] {

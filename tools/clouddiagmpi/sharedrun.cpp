@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "clouddiag/diagrun.hpp"
+#include "clouddiag/hdf5series.hpp"
 #include "clouddiag/progress.hpp"
 #include "clouddiag/salout.hpp"
 #include "clouddiag/stops.hpp"
@@ -99,12 +100,16 @@ verdict sharedrun(MPI_Comm comm, const diagoptions& o, int threads) {
     }
     progressupdate(pr, time, seconds());
   };
+  hdf5series hdf5(writer ? o.hdf5 : std::string(), q.stars);
   const auto each = [&](const particles& s) {
     if (writer && !fault.status) {
+      std::string error;
       if (std::fflush(stdout) != 0) {
         fault = cannotwrite("the output", errno);
       } else if (!o.sal.empty() && !sal.write(s)) {
         fault = cannotwrite(o.sal, errno);
+      } else if (!hdf5.write(s, q, error)) {
+        fault = {1, error};
       }
     }
     if (verdict v = agree(comm, fault); v.status) throw ended{v};
