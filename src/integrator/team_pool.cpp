@@ -17,8 +17,6 @@
 // of their own, each with a team) does its parts itself: the parts and their order of sums are
 // the same, so are the bits.
 #include <pthread.h>
-#include <sched.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -27,7 +25,6 @@
 #include <thread>
 
 #include "integrator/team.hpp"
-#include "integrator/teampolicy.hpp"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -36,11 +33,6 @@
 namespace cloudcollapse {
 
 namespace {
-
-thread_local int size = 1;
-
-// The ticket below numbers parts in 16 bits; no team is larger than this.
-constexpr int maxteam = 4096;
 
 void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -177,33 +169,6 @@ pool& thepool() {
 }
 
 } // namespace
-
-int teamsize() {
-  return size;
-}
-
-void setteamsize(int threads) {
-  size = threads < 1 ? 1 : threads < maxteam ? threads : maxteam;
-}
-
-int teamdefault() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) != 0) {
-    const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return n < 1 ? 1 : static_cast<int>(n);
-  }
-  const int n = CPU_COUNT(&set);
-  return n < 1 ? 1 : n;
-}
-
-bool teamthreaded() {
-  return true;
-}
-
-int teamfor(double work, std::size_t parts) {
-  return threadsfor(work, parts, size);
-}
 
 void teamrun(int parts, void (*fn)(void*, int), void* ctx) {
   if (parts <= 1) {
