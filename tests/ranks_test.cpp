@@ -52,15 +52,6 @@ private:
   double cost;
 };
 
-// Installs a share for a scope.
-class onranks {
-public:
-  explicit onranks(rankshare* s) { useranks(s); }
-  ~onranks() { useranks(nullptr); }
-  onranks(const onranks&) = delete;
-  onranks& operator=(const onranks&) = delete;
-};
-
 // The snapshots of a run, and how many of its blocks had more than one group of due stars.
 std::vector<particles> snapshots(const runparams& q, std::int64_t& groupedblocks) {
   std::vector<particles> snaps;

@@ -36,6 +36,15 @@ public:
 void useranks(rankshare* share);
 rankshare* rankshared();
 
+// Installs an exchange for the calling thread's runs for a scope.
+class onranks {
+public:
+  explicit onranks(rankshare* s) { useranks(s); }
+  ~onranks() { useranks(nullptr); }
+  onranks(const onranks&) = delete;
+  onranks& operator=(const onranks&) = delete;
+};
+
 // The entries of rank `rank` of `ranks` among `count` due entries: contiguous, whole groups of
 // four but for the last, in rank order.
 inline range rankrange(std::size_t count, int rank, int ranks) {

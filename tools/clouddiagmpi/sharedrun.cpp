@@ -37,15 +37,6 @@ struct ended {
   verdict why;
 };
 
-// The exchange installed for a scope.
-class onranks {
-public:
-  explicit onranks(rankshare* s) { useranks(s); }
-  ~onranks() { useranks(nullptr); }
-  onranks(const onranks&) = delete;
-  onranks& operator=(const onranks&) = delete;
-};
-
 } // namespace
 
 verdict sharedrun(MPI_Comm comm, const diagoptions& o, int threads) {
