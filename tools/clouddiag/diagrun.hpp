@@ -64,6 +64,16 @@ runend staterun(particles& p, const runparams& q, Out&& out, Each&& each,
   return end;
 }
 
+// clouddiag's output, whichever was asked for: the state export, or the table with tabs or
+// commas between its fields.
+template <class Out, class Each>
+runend diagrun(particles& p, const runparams& q, bool state, bool csv, Out&& out, Each&& each,
+               const stoprequest& stop = {}) {
+  if (state) return staterun(p, q, out, each, stop);
+  diagref ref;
+  return tablerun(p, q, csv ? ',' : '\t', out, each, ref, stop);
+}
+
 // The same, on a record of their own, with nothing but the text.
 template <class Out>
 diagref tablerun(const runparams& q, char sep, Out&& out) {

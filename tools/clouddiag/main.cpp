@@ -84,12 +84,7 @@ int run(const diagoptions& o) {
   const stoprequest stop = [] { return stoprequested.load(std::memory_order_relaxed); };
   runend end = runend::finished;
   try {
-    if (o.state) {
-      end = staterun(p, q, out, each, stop);
-    } else {
-      diagref ref;
-      end = tablerun(p, q, o.csv ? ',' : '\t', out, each, ref, stop);
-    }
+    end = diagrun(p, q, o.state, o.csv, out, each, stop);
     if (std::fflush(stdout) != 0) throw writefailure{"the output", errno};
     if (!sal.close()) throw writefailure{o.sal, errno};
   } catch (const writefailure& w) {

@@ -59,12 +59,7 @@ verdict seedrun(const diagoptions& o, std::int32_t seed) {
   runend end = runend::finished;
   if (!fault.status) {
     particles p(static_cast<std::size_t>(q.stars));
-    if (o.state) {
-      end = staterun(p, q, out, each, stop);
-    } else {
-      diagref ref;
-      end = tablerun(p, q, o.csv ? ',' : '\t', out, each, ref, stop);
-    }
+    end = diagrun(p, q, o.state, o.csv, out, each, stop);
     if (!fault.status && end == runend::stopped) {
       char text[96];
       std::snprintf(text, sizeof text, "seed %d interrupted at time %.17g", seed, p.time);

@@ -109,12 +109,7 @@ verdict sharedrun(MPI_Comm comm, const diagoptions& o, int threads) {
 
   runend end = runend::finished;
   try {
-    if (o.state) {
-      end = staterun(p, q, out, each, stop);
-    } else {
-      diagref ref;
-      end = tablerun(p, q, o.csv ? ',' : '\t', out, each, ref, stop);
-    }
+    end = diagrun(p, q, o.state, o.csv, out, each, stop);
   } catch (const ended& e) {
     progressdone(pr);
     return e.why;
