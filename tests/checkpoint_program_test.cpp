@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,35 @@ TEST(CheckpointProgram, AnHdf5SeriesThatChangedIsRefused) {
   // Whole again, the series goes on.
   scenes::writefile(victim, file);
   EXPECT_EQ(appended(dir, {"--resume", "run.ckpt", "--tfinal", "6"}, "run.txt").status, 0);
+}
+
+// A series that a resumed run begins (its checkpoint had none) starts at the run's next
+// snapshot, each file the one the run made at once writes under that number.
+TEST(CheckpointProgram, ASeriesBegunByAResumedRunStartsAtItsNextSnapshot) {
+  if (!hdf5available()) GTEST_SKIP() << "built without HDF5";
+  const process::scratchdir dir;
+  ASSERT_EQ(appended(dir, {"--checkpoint", "run.ckpt", "1", "1", "0.1", "12345"}, "t.txt").status,
+            0);
+  int rows = 0; // the snapshots of the first part, one row each
+  std::istringstream first(scenes::readfile(dir.file("t.txt")));
+  for (std::string line; std::getline(first, line);) {
+    rows += !line.empty() && line[0] >= '0' && line[0] <= '9';
+  }
+  ASSERT_EQ(appended(dir, {"--resume", "run.ckpt", "--tfinal", "2", "--hdf5", "n"}, "t.txt").status,
+            0);
+  ASSERT_EQ(appended(dir, {"--hdf5", "w", "1", "2", "0.1", "12345"}, "w.txt").status, 0);
+  const std::vector<std::string> whole = series(dir, "w");
+  int begun = 0; // the first file of the resumed series
+  while (begun < 100 && !std::filesystem::exists(dir.file(hdf5name("n", begun)))) ++begun;
+  EXPECT_EQ(begun, rows);
+  ASSERT_GT(begun, 0);
+  ASSERT_GT(whole.size(), static_cast<std::size_t>(begun));
+  for (std::size_t k = 0; k < whole.size(); ++k) {
+    const std::string name = dir.file(hdf5name("n", static_cast<int>(k)));
+    if (static_cast<int>(k) < begun) continue;
+    EXPECT_TRUE(scenes::readfile(name) == whole[k]) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file(hdf5name("n", static_cast<int>(whole.size())))));
 }
 
 // What cannot be continued is refused, naming the file and what is wrong, with status 2, and
