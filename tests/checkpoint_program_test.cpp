@@ -171,7 +171,8 @@ std::string rowsonly(std::string table) {
 
 // A run interrupted three times, each time with its checkpoint written at the interrupt and
 // resumed on another team, equals the run made at once, up to a final time after the last
-// interrupt. (Each interrupt comes after a checkpoint of a snapshot the part had made.)
+// interrupt: its table, its snapshot file and its HDF5 files. (Each interrupt comes after a
+// checkpoint of a snapshot the part had made.)
 TEST(CheckpointProgram, ARunInterruptedThreeTimesIsTheRunMadeAtOnce) {
   const process::scratchdir dir;
   const char* const threads[] = {"2", "1", "3"};
@@ -193,6 +194,7 @@ TEST(CheckpointProgram, ARunInterruptedThreeTimesIsTheRunMadeAtOnce) {
                                           "12345"}
                : std::vector<std::string>{"--resume", "run.ckpt", "--checkpoint-every", "1",
                                           "--tfinal", "1e9",      "--threads",          threads[k]};
+    if (k == 0 && hdf5available()) how.args.insert(how.args.begin(), {"--hdf5", "run"});
     const pid_t pid = process::start(program, dir.path(), "", how);
     ASSERT_TRUE(process::waitfor([&] {
       if (!std::filesystem::exists(dir.file("run.ckpt"))) return false;
@@ -213,12 +215,15 @@ TEST(CheckpointProgram, ARunInterruptedThreeTimesIsTheRunMadeAtOnce) {
       process::runwith(program, {"--resume", "run.ckpt", "--tfinal", tfinal}, dir.path());
   ASSERT_EQ(rest.status, 0) << rest.err;
   table += rest.out;
-  const process::outcome whole =
-      process::runwith(program, {"--sal", "whole.sal", "1", tfinal, "0.1", "12345"}, dir.path());
+  std::vector<std::string> args = {"--sal", "whole.sal", "1", tfinal, "0.1", "12345"};
+  if (hdf5available()) args.insert(args.begin(), {"--hdf5", "whole"});
+  const process::outcome whole = process::runwith(program, args, dir.path());
   ASSERT_EQ(whole.status, 0);
   EXPECT_TRUE(table == whole.out) << table.substr(table.size() - 300) << "\n--\n"
                                   << whole.out.substr(whole.out.size() - 300);
   EXPECT_TRUE(scenes::readfile(dir.file("run.sal")) == scenes::readfile(dir.file("whole.sal")));
+  EXPECT_EQ(series(dir, "run").empty(), !hdf5available());
+  EXPECT_TRUE(series(dir, "run") == series(dir, "whole"));
 }
 
 // A run killed while it writes its checkpoint, at a byte of its header, of its record and just
