@@ -185,8 +185,8 @@ int diagnose(diagoptions o) {
         return 1;
       }
       std::fprintf(stderr,
-                   "clouddiag: note: the state's first line keeps the final time of the run that "
-                   "began it: the new one does not fit in its place\n");
+                   "clouddiag: note: the state's first line keeps the final time it names: the "
+                   "new one, of another length, does not fit in its place\n");
     }
   }
   std::fputs(rulesnote(o, "clouddiag").c_str(), stderr);
