@@ -121,5 +121,7 @@ set(cc_frontend_sources
   ${cc_src}/frontend/stops.cpp
   ${cc_src}/frontend/salout.cpp
   ${cc_src}/frontend/hdf5series.cpp
+  ${cc_src}/frontend/seriesresume.cpp
+  ${cc_src}/frontend/statefirst.cpp
   ${cc_src}/frontend/runmarks.cpp
 )

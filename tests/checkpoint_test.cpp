@@ -40,8 +40,8 @@ struct fixture {
     c.kind = tablekind::commas;
     c.table = {"table.csv", 4096, 0xDEADBEEF};
     c.sal = {"run.sal", 12000, 0x12345678};
-    c.hdf5 = "snaps/s";
-    c.hdf5sizes = {100, 200, 300, 400};
+    c.hdf5 = {"snaps/s", 2, {{100, 0xCAFE}, {200, 7}, {300, 0}, {400, 0xFFFFFFFF}}};
+    c.columns = {true, 32, {0.005, 0.5, 1}};
   }
   particles p;
   runparams q;
@@ -79,8 +79,12 @@ TEST(Checkpoint, ReadsBackEveryFieldAndValueBitForBit) {
   EXPECT_EQ(c.table.name, "table.csv");
   EXPECT_EQ(c.table.crc, 0xDEADBEEFu);
   EXPECT_EQ(c.sal.bytes, 12000u);
-  EXPECT_EQ(c.hdf5, "snaps/s");
-  EXPECT_EQ(c.hdf5sizes, f.c.hdf5sizes);
+  EXPECT_EQ(c.hdf5.prefix, "snaps/s");
+  EXPECT_EQ(c.hdf5.first, 2u);
+  EXPECT_EQ(c.hdf5.files, f.c.hdf5.files);
+  EXPECT_TRUE(c.columns.structure);
+  EXPECT_EQ(c.columns.neighbours, 32u);
+  EXPECT_EQ(c.columns.fractions, f.c.columns.fractions);
 }
 
 // Every way a file may fail to be a whole checkpoint, and what the message says of it.
@@ -99,12 +103,12 @@ TEST(Checkpoint, RefusesWhatIsNotAWholeCheckpointAndSaysWhy) {
   const fault faults[] = {
       {"empty", [](std::string) { return std::string(); }, "not a checkpoint"},
       {"text", [](std::string) { return std::string("0.5\n1.0\n"); }, "not a checkpoint"},
-      {"other version",
+      {"an older version",
        [](std::string b) {
-         b[8] = 2;
+         b[8] = 1;
          return b;
        },
-       "version 2, not 1"},
+       "version 1, not 2"},
       {"cut in the record", [](std::string b) { return b.substr(0, b.size() / 2); }, "cut or torn"},
       {"cut by a byte", [](std::string b) { return b.substr(0, b.size() - 1); }, "cut or torn"},
       {"a byte more", [](std::string b) { return b + "x"; }, "cut or torn"},

@@ -54,6 +54,11 @@ bool hdf5series::open(std::string& error) {
   return prefix.empty() || openseries(prefix, lock, error, err);
 }
 
+void hdf5series::goon(std::uint64_t from, std::vector<filemark> written) {
+  first = from;
+  files = std::move(written);
+}
+
 bool hdf5series::write(const particles& s, const runparams& q, std::string& error) {
   if (prefix.empty()) return true;
   synchronise(s, sync);
@@ -66,7 +71,11 @@ bool hdf5series::write(const particles& s, const runparams& q, std::string& erro
                        std::span<const double>(s.step.data(), n),
                        measures};
   int err = 0;
-  return writehdf5(hdf5name(prefix, next++), h, q, error, err);
+  filemark m;
+  const std::string name = hdf5name(prefix, static_cast<int>(first + files.size()));
+  if (!writehdf5(name, h, q, error, err, &m)) return false;
+  files.push_back(m);
+  return true;
 }
 
 } // namespace cloudcollapse

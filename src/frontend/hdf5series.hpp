@@ -6,6 +6,7 @@
 // density centre) and HalfMassRadiusCM (about the centre of mass), as clouddiag(1) defines them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "diagnostics/synced.hpp"
 #include "engine/cloudrun.hpp"
 #include "record/particles.hpp"
+#include "snapio/checkpoint.hpp"
 #include "snapio/hdf5snap.hpp"
 #include "snapio/outlock.hpp"
 
@@ -34,15 +36,23 @@ public:
   // openseries, when there is a prefix.
   bool open(std::string& error);
 
+  // The series of a resumed run goes on after the files `files`, the first of them number
+  // `first` (seriesresume.hpp); a series the run begins now starts at its next snapshot's number.
+  void goon(std::uint64_t first, std::vector<filemark> files);
+
   // The next snapshot file from the state `s` of the run `q`; false with a message on a fault.
   bool write(const particles& s, const runparams& q, std::string& error);
+
+  // How far the series got, for a checkpoint.
+  seriesmark mark() const { return {prefix, first, files}; }
 
 private:
   std::string prefix;
   structureopts so;
   syncstate sync;
   outlock lock;
-  int next = 0;
+  std::uint64_t first = 0;
+  std::vector<filemark> files; // of the files written, from number `first`
 };
 
 } // namespace cloudcollapse

@@ -191,6 +191,23 @@ void putmark(builder& s, const outputmark& m) {
   s.value(m.crc);
 }
 
+void putseries(builder& s, const seriesmark& m) {
+  s.text(m.prefix);
+  s.value(m.first);
+  s.value(static_cast<std::uint64_t>(m.files.size()));
+  for (const filemark& f : m.files) {
+    s.value(f.bytes);
+    s.value(f.crc);
+  }
+}
+
+void putcolumns(builder& s, const columnsmark& m) {
+  s.value(static_cast<std::uint8_t>(m.structure));
+  s.value(m.neighbours);
+  s.value(static_cast<std::uint64_t>(m.fractions.size()));
+  for (const double f : m.fractions) s.value(f);
+}
+
 bool syncfolder(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "."
@@ -246,6 +263,7 @@ public:
     return inner;
   }
   bool whole() const { return ok && left == 0; }
+  std::size_t remaining() const { return left; }
   bool ok = true;
 
 private:
@@ -350,6 +368,40 @@ outputmark readmark(source& s) {
   return m;
 }
 
+// A count of entries of `each` bytes that the rest of the section can hold.
+bool fits(const source& s, std::uint64_t count, std::size_t each) {
+  return s.ok && count <= s.remaining() / each;
+}
+
+void readseries(source& s, seriesmark& m) {
+  m.prefix = s.text();
+  m.first = s.value<std::uint64_t>();
+  const auto files = s.value<std::uint64_t>();
+  m.files.clear();
+  if (!fits(s, files, 12)) {
+    s.ok = false;
+    return;
+  }
+  for (std::uint64_t k = 0; k < files; ++k) {
+    filemark f;
+    f.bytes = s.value<std::uint64_t>();
+    f.crc = s.value<std::uint32_t>();
+    m.files.push_back(f);
+  }
+}
+
+void readcolumns(source& s, columnsmark& m) {
+  m.structure = s.value<std::uint8_t>() != 0;
+  m.neighbours = s.value<std::uint64_t>();
+  const auto count = s.value<std::uint64_t>();
+  m.fractions.clear();
+  if (!fits(s, count, 8)) {
+    s.ok = false;
+    return;
+  }
+  for (std::uint64_t k = 0; k < count; ++k) m.fractions.push_back(s.value<double>());
+}
+
 } // namespace
 
 bool writecheckpoint(const std::string& path, const particles& p, const checkpoint& c,
@@ -385,9 +437,8 @@ bool writecheckpoint(const std::string& path, const particles& p, const checkpoi
     b.value(static_cast<std::uint8_t>(c.kind));
     putmark(b, c.table);
     putmark(b, c.sal);
-    b.text(c.hdf5);
-    b.value(static_cast<std::uint64_t>(c.hdf5sizes.size()));
-    for (const std::uint64_t bytes : c.hdf5sizes) b.value(bytes);
+    putseries(b, c.hdf5);
+    putcolumns(b, c.columns);
   });
   // The record's tables go to the file from the record itself.
   s.put("STAR", 4);
@@ -499,11 +550,8 @@ bool readcheckpoint(const std::string& path, particles& p, checkpoint& c, std::s
     c.kind = static_cast<tablekind>(kind);
     c.table = readmark(r);
     c.sal = readmark(r);
-    c.hdf5 = r.text();
-    const auto files = r.value<std::uint64_t>();
-    c.hdf5sizes.clear();
-    for (std::uint64_t k = 0; r.ok && k < files; ++k)
-      c.hdf5sizes.push_back(r.value<std::uint64_t>());
+    readseries(r, c.hdf5);
+    readcolumns(r, c.columns);
     if (!r.whole() || kind > static_cast<std::uint8_t>(tablekind::state)) {
       return refuse("its outputs section is not whole");
     }

@@ -15,10 +15,11 @@
 
 #include "record/params.hpp"
 #include "record/particles.hpp"
+#include "snapio/filemark.hpp"
 
 namespace cloudcollapse {
 
-inline constexpr std::uint32_t checkpointversion = 1;
+inline constexpr std::uint32_t checkpointversion = 2;
 
 // How far one output got: its name, the bytes written up to the checkpoint, and their CRC-32, by
 // which a resumed run knows the file still holds what the run wrote.
@@ -44,6 +45,22 @@ struct runmarks {
   double time = 0;
 };
 
+// The HDF5 series: its prefix (empty: none), the number of its first file (a series begun by a
+// resumed run starts at that run's next snapshot) and how each file stood when it was written.
+struct seriesmark {
+  std::string prefix;
+  std::uint64_t first = 0;
+  std::vector<filemark> files;
+};
+
+// The table's structure columns: whether it has them, the density's neighbour count k and the
+// Lagrangian mass fractions, which name the columns.
+struct columnsmark {
+  bool structure = false;
+  std::uint64_t neighbours = 0;
+  std::vector<double> fractions;
+};
+
 struct checkpoint {
   runparams q;        // (q.given is always null: a state given from outside is in the record)
   bool given = false; // the run began from a state given from outside (--from, arrays)
@@ -55,10 +72,10 @@ struct checkpoint {
   bool between = false; // written at a stop between two snapshots: tnext is the next snapshot's
   runmarks diag;
   tablekind kind = tablekind::tabs;
-  outputmark table;                     // standard output, when it is a file
-  outputmark sal;                       // the snapshot file
-  std::string hdf5;                     // the HDF5 series' prefix; empty: none
-  std::vector<std::uint64_t> hdf5sizes; // the bytes of each HDF5 file written
+  outputmark table;    // standard output, when it is a file
+  outputmark sal;      // the snapshot file
+  seriesmark hdf5;     // the HDF5 series
+  columnsmark columns; // the table's structure columns
 };
 
 // Writes the checkpoint of the record `p` and the run `c` as `path`: to a new temporary beside

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "snapio/crc32.hpp"
 #include "snapio/wholefile.hpp"
 
 namespace cloudcollapse {
@@ -177,7 +178,7 @@ bool hdf5available() {
 }
 
 bool writehdf5(const std::string& path, const hdf5snapshot& s, const runparams& q,
-               std::string& error, int& err) {
+               std::string& error, int& err, filemark* mark) {
   H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr); // faults are reported here, not on stderr
   std::vector<unsigned char> bytes;
   try {
@@ -189,6 +190,7 @@ bool writehdf5(const std::string& path, const hdf5snapshot& s, const runparams& 
     error = "cannot make " + path + ": out of memory";
     return false;
   }
+  if (mark) *mark = {bytes.size(), crc32(0, bytes.data(), bytes.size())};
   return writewhole(path, bytes.data(), bytes.size(), error, err);
 }
 

@@ -23,6 +23,7 @@
 
 #include "record/params.hpp"
 #include "record/particles.hpp"
+#include "snapio/filemark.hpp"
 
 namespace cloudcollapse {
 
@@ -55,8 +56,8 @@ std::uint64_t hdf5bytes(std::int64_t stars);
 
 // Writes snapshot `s` of the run `q` to `path`. On a fault returns false with a message and the
 // system's error number (ENOMEM when the file could not be made in memory)
-// and leaves no file behind.
+// and leaves no file behind. `mark`, when given, gets the file's length and CRC.
 bool writehdf5(const std::string& path, const hdf5snapshot& s, const runparams& q,
-               std::string& error, int& err);
+               std::string& error, int& err, filemark* mark = nullptr);
 
 } // namespace cloudcollapse

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "clouddiag/options.hpp"
+#include "clouddiag/resumeouts.hpp"
 #include "clouddiag/stepsnote.hpp"
 #include "diagnostics/synced.hpp"
 #include "diagnostics/table.hpp"
@@ -31,6 +32,8 @@
 #include "frontend/runmarks.hpp"
 #include "frontend/runsetup.hpp"
 #include "frontend/salout.hpp"
+#include "frontend/seriesresume.hpp"
+#include "frontend/statefirst.hpp"
 #include "frontend/stops.hpp"
 #include "program/listread.hpp"
 #include "program/stdfds.hpp"
@@ -49,8 +52,17 @@ int usage(const std::string& error) {
 
 // Standard output of a resumed run: when it is a file that is not empty, it must begin with what
 // the run had written up to its checkpoint, and is cut back to that; false with a message when
-// it is shorter or changed. An empty file or a pipe takes the rest of the output only.
-bool resumestdout(const outputmark& m, const std::string& from, bool& cut, std::string& error) {
+// it is shorter or changed. An empty file or a pipe takes the rest of the output only. A state
+// export may name another final time in its first line (statefirst.hpp): `state` then holds the
+// runs of the checkpoint and of now, and gets the file's first line and the CRC the export's
+// mark goes on from.
+struct stateresume {
+  runparams then, now;
+  std::string line;
+  std::uint32_t crc = 0;
+};
+bool resumestdout(const outputmark& m, const std::string& from, bool& cut, std::string& error,
+                  stateresume* state) {
   struct stat st {};
   cut = false;
   if (::fstat(1, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return true;
@@ -64,9 +76,10 @@ bool resumestdout(const outputmark& m, const std::string& from, bool& cut, std::
   }
   const int fd = ::open("/proc/self/fd/1", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return refuse("cannot be read back: " + std::string(std::strerror(errno)));
-  const std::uint32_t crc = fileprefixcrc(fd, m.bytes);
+  const bool same = state ? samestateexport(fd, m, state->then, state->now, state->line, state->crc)
+                          : fileprefixcrc(fd, m.bytes) == m.crc;
   ::close(fd);
-  if (crc != m.crc) return refuse("is not what the run had written up to its checkpoint");
+  if (!same) return refuse("is not what the run had written up to its checkpoint");
   cut = true;
   return true;
 }
@@ -76,6 +89,7 @@ int diagnose(diagoptions o) {
   checkpoint from;
   runprogress g;
   bool cutstdout = false;
+  stateresume first; // the state export's first line, when it goes on
   if (!o.resume.empty()) {
     std::string error;
     if (!readcheckpoint(o.resume, p, from, error)) return usage(error);
@@ -102,14 +116,17 @@ int diagnose(diagoptions o) {
     o.given = true;
     o.stepsgiven = true; // the note on the rules was the first run's
     if (o.sal.empty()) o.sal = from.sal.name;
-    if (o.hdf5.empty()) o.hdf5 = from.hdf5;
     if (o.checkpoint.empty()) o.checkpoint = o.resume;
-    if (!o.hdf5.empty()) return usage("--hdf5 cannot go on from a checkpoint yet");
-    if (!resumestdout(from.table, o.resume, cutstdout, error)) return usage(error);
+    if (!resumeoutputs(o, from, o.resume, error)) return usage(error);
+    if (o.state) {
+      first.then = from.q;
+      first.now = o.q;
+      first.crc = from.table.crc; // (an empty file or a pipe: the rest only)
+    }
+    if (!resumestdout(from.table, o.resume, cutstdout, error, o.state ? &first : nullptr)) {
+      return usage(error);
+    }
     g = loadprogress(from);
-  }
-  if (!o.hdf5.empty() && !o.checkpoint.empty()) {
-    return usage("--hdf5 cannot be combined with --checkpoint yet");
   }
   const runparams& q = o.q;
   const int threads = teamthreads(o.threads);
@@ -134,17 +151,42 @@ int diagnose(diagoptions o) {
 
   salout sal;
   std::string opened;
+  // The series the checkpoint counts, checked before any output is touched.
+  const bool seriesgoes = resume && !o.hdf5.empty() && o.hdf5 == from.hdf5.prefix;
+  std::vector<bool> stale;
+  if (seriesgoes && !checkseries(from.hdf5, from.q.tfinal, q.tfinal, stale, opened)) {
+    return usage(opened);
+  }
   const bool salgoes = resume && !o.sal.empty() && o.sal == from.sal.name;
   if (salgoes && !sal.resume(o.sal, from.sal, opened)) return usage(opened);
   if ((!o.sal.empty() && !salgoes && !sal.open(o.sal, opened)) || !hdf5.open(opened)) {
     std::fprintf(stderr, "clouddiag: %s\n", opened.c_str());
     return 1;
   }
+  if (resume) {
+    std::vector<filemark> files;
+    if (seriesgoes && !carryseries(from.hdf5, q.tfinal, stale, files, opened)) {
+      std::fprintf(stderr, "clouddiag: %s\n", opened.c_str());
+      return 1;
+    }
+    hdf5.goon(seriesgoes ? from.hdf5.first : static_cast<std::uint64_t>(from.snapshots),
+              std::move(files));
+  }
   if (cutstdout) {
     if (::ftruncate(1, static_cast<off_t>(from.table.bytes)) != 0 || ::lseek(1, 0, SEEK_END) < 0) {
       std::fprintf(stderr, "clouddiag: cannot cut back standard output: %s\n",
                    std::strerror(errno));
       return 1;
+    }
+    if (o.state && !rewritefinaltime(1, first.line, q)) {
+      if (errno != 0) {
+        std::fprintf(stderr, "clouddiag: cannot write the final time in standard output: %s\n",
+                     std::strerror(errno));
+        return 1;
+      }
+      std::fprintf(stderr,
+                   "clouddiag: note: the state's first line keeps the final time it names: the "
+                   "new one, of another length, does not fit in its place\n");
     }
   }
   std::fputs(rulesnote(o, "clouddiag").c_str(), stderr);
@@ -155,7 +197,10 @@ int diagnose(diagoptions o) {
   pr.started = seconds();
   // An output that fails stops the run after its block (outputs.hpp).
   runoutputs outs(stdout, "the output", sal, o.sal, hdf5);
-  outputmark table{"standard output", resume ? from.table.bytes : 0, resume ? from.table.crc : 0};
+  outputmark table{"standard output", resume ? from.table.bytes : 0,
+                   !resume   ? 0
+                   : o.state ? first.crc
+                             : from.table.crc};
   const auto out = [&](std::string_view text, double time) {
     outs.text(text);
     if (!outs.failed()) {
@@ -193,6 +238,8 @@ int diagnose(diagoptions o) {
     c.kind = o.state ? tablekind::state : o.csv ? tablekind::commas : tablekind::tabs;
     c.table = table;
     if (!o.sal.empty()) c.sal = sal.mark(o.sal);
+    c.hdf5 = hdf5.mark();
+    c.columns = columnsof(o);
     if (!writecheckpoint(o.checkpoint, s, c, checkfault)) return;
     lastsaved = seconds();
   };
