@@ -42,7 +42,11 @@ std::vector<hdf5measure> structuremeasures(const syncstate& s, const structureop
           {"LagrangianFractions", o.fractions},
           {"LagrangianRadii", r.lagrangian},
           {"HalfMassRadius", {r.rhalfd}},
-          {"HalfMassRadiusCM", {r.rhalfcm}}};
+          {"HalfMassRadiusCM", {r.rhalfcm}},
+          {"SegregationRatio", {r.segregated.lambda}},
+          {"SegregationUncertainty", {r.segregated.dlambda}},
+          {"SegregationStars", {static_cast<double>(o.segregation.nmst)}},
+          {"SegregationSets", {static_cast<double>(o.segregation.nsets)}}};
 }
 
 hdf5series::hdf5series(std::string p, int stars, structureopts structure)

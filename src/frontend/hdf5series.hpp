@@ -3,7 +3,9 @@
 // the structure options on, each file carries the density centre and the radii in its /Structure
 // group: DensityCentre (x, y, z), DensityRadius, CoreRadius, CoreDensity, CoreMass, CoreCount,
 // LagrangianFractions and LagrangianRadii (about the density centre), HalfMassRadius (about the
-// density centre) and HalfMassRadiusCM (about the centre of mass), as clouddiag(1) defines them.
+// density centre), HalfMassRadiusCM (about the centre of mass), SegregationRatio and
+// SegregationUncertainty (msr and dmsr) with the SegregationStars and SegregationSets they were
+// measured with, as clouddiag(1) defines them.
 #pragma once
 
 #include <string>
