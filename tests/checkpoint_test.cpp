@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -42,6 +43,10 @@ struct fixture {
     c.sal = {"run.sal", 12000, 0x12345678};
     c.hdf5 = "snaps/s";
     c.hdf5sizes = {100, 200, 300, 400};
+    // The unbinding times of an HDF5 series with the structure diagnostics: most stars bound.
+    c.unboundsince.assign(40, std::nan(""));
+    c.unboundsince[3] = 0.25;
+    c.unboundsince[39] = 0.75;
   }
   particles p;
   runparams q;
@@ -81,6 +86,24 @@ TEST(Checkpoint, ReadsBackEveryFieldAndValueBitForBit) {
   EXPECT_EQ(c.sal.bytes, 12000u);
   EXPECT_EQ(c.hdf5, "snaps/s");
   EXPECT_EQ(c.hdf5sizes, f.c.hdf5sizes);
+  ASSERT_EQ(c.unboundsince.size(), 40u);
+  for (std::size_t i = 0; i < 40; ++i) {
+    EXPECT_TRUE(bits::same(c.unboundsince[i], f.c.unboundsince[i])) << i;
+  }
+
+  // A run without them keeps none; times that are not one a star are refused.
+  for (const std::size_t count : {0u, 39u}) {
+    checkpoint other = f.c;
+    other.unboundsince.resize(count);
+    ASSERT_TRUE(writecheckpoint(path, f.p, other, error)) << error;
+    const bool read = readcheckpoint(path, p, c, error);
+    EXPECT_EQ(read, count == 0) << count;
+    if (read) {
+      EXPECT_TRUE(c.unboundsince.empty());
+    } else {
+      EXPECT_NE(error.find("unbinding times are not of its 40 stars"), std::string::npos);
+    }
+  }
 }
 
 // Every way a file may fail to be a whole checkpoint, and what the message says of it.
@@ -101,10 +124,16 @@ TEST(Checkpoint, RefusesWhatIsNotAWholeCheckpointAndSaysWhy) {
       {"text", [](std::string) { return std::string("0.5\n1.0\n"); }, "not a checkpoint"},
       {"other version",
        [](std::string b) {
-         b[8] = 2;
+         b[8] = static_cast<char>(checkpointversion + 1);
          return b;
        },
-       "version 2, not 1"},
+       "version 3, not 2"},
+      {"the version before the unbinding times",
+       [](std::string b) {
+         b[8] = 1;
+         return b;
+       },
+       "version 1, not 2"},
       {"cut in the record", [](std::string b) { return b.substr(0, b.size() / 2); }, "cut or torn"},
       {"cut by a byte", [](std::string b) { return b.substr(0, b.size() - 1); }, "cut or torn"},
       {"a byte more", [](std::string b) { return b + "x"; }, "cut or torn"},

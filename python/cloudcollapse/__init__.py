@@ -510,7 +510,11 @@ def write_hdf5(run: Run, prefix: "os.PathLike[str] | str | bytes", structure: bo
     With structure=True each file also has a Structure group whose attributes are the snapshot's
     density centre and radii, as ``clouddiag --structure --hdf5`` writes them: DensityCentre,
     DensityRadius, CoreRadius, CoreDensity, CoreMass, CoreCount, LagrangianFractions,
-    LagrangianRadii, HalfMassRadius, HalfMassRadiusCM (the default fractions and neighbours)."""
+    LagrangianRadii, HalfMassRadius, HalfMassRadiusCM, SegregationRatio, SegregationUncertainty,
+    SegregationStars, SegregationSets (the default fractions, neighbours, massive stars and random
+    sets); and PartType1 has each star's Bound flag (1 bound, 0 unbound: its energy
+    |v - v_cm|^2 / 2 + phi below 0) and UnboundSince, the time since which it has been unbound at
+    every snapshot (NaN while bound), from the potentials summed on the run's threads."""
     if not run.has_state:
         raise ValueError("HDF5 snapshots need the full-precision state of a run made by run()")
     return _engine.write_hdf5(
@@ -522,6 +526,7 @@ def write_hdf5(run: Run, prefix: "os.PathLike[str] | str | bytes", structure: bo
         run.params,
         prefix,
         bool(structure),
+        _threads(run),
     )
 
 

@@ -389,6 +389,10 @@ bool writecheckpoint(const std::string& path, const particles& p, const checkpoi
     b.value(static_cast<std::uint64_t>(c.hdf5sizes.size()));
     for (const std::uint64_t bytes : c.hdf5sizes) b.value(bytes);
   });
+  s.section("UNBD", [&](builder& b) {
+    b.value(static_cast<std::uint64_t>(c.unboundsince.size()));
+    for (const double t : c.unboundsince) b.value(t);
+  });
   // The record's tables go to the file from the record itself.
   s.put("STAR", 4);
   {
@@ -508,10 +512,19 @@ bool readcheckpoint(const std::string& path, particles& p, checkpoint& c, std::s
       return refuse("its outputs section is not whole");
     }
   }
+  {
+    source r = s.section("UNBD");
+    const auto count = r.value<std::uint64_t>();
+    c.unboundsince.clear();
+    for (std::uint64_t k = 0; r.ok && k < count; ++k) c.unboundsince.push_back(r.value<double>());
+    if (!r.whole()) return refuse("its unbinding section is not whole");
+  }
   std::string why;
   if (!readrecord(s.section("STAR"), p, why)) return refuse(why);
   if (!s.whole()) return refuse("its sections do not add up to the file");
   if (p.n != c.q.stars) return refuse("its record and its parameters differ in the stars");
+  if (!c.unboundsince.empty() && c.unboundsince.size() != static_cast<std::size_t>(p.n))
+    return refuse("its unbinding times are not of its " + std::to_string(p.n) + " stars");
   return true;
 }
 

@@ -18,7 +18,7 @@
 
 namespace cloudcollapse {
 
-inline constexpr std::uint32_t checkpointversion = 1;
+inline constexpr std::uint32_t checkpointversion = 2;
 
 // How far one output got: its name, the bytes written up to the checkpoint, and their CRC-32, by
 // which a resumed run knows the file still holds what the run wrote.
@@ -59,6 +59,9 @@ struct checkpoint {
   outputmark sal;                       // the snapshot file
   std::string hdf5;                     // the HDF5 series' prefix; empty: none
   std::vector<std::uint64_t> hdf5sizes; // the bytes of each HDF5 file written
+  // The time since which each star has been unbound at every snapshot, NaN for a bound one, as the
+  // HDF5 series with the structure options keeps it (unbinding.hpp); empty: no such series.
+  std::vector<double> unboundsince;
 };
 
 // Writes the checkpoint of the record `p` and the run `c` as `path`: to a new temporary beside
