@@ -371,7 +371,8 @@ def diagnostics(
     the mass fractions (clouddiag's --lagrange; None: 0.01, 0.02, 0.05, 0.1, 0.2, 0.3, 0.5, 0.75,
     0.9), density_neighbours the K of the densities (--density-neighbours), segregation_stars and
     segregation_sets the massive stars of msr and its random sets (--segregation-stars,
-    --segregation-sets). msr is NaN where the masses do not pick the massive stars (equal masses).
+    --segregation-sets). msr and dmsr are NaN where the masses do not pick the massive stars (equal
+    masses, a tie of mass at the set's edge, or no more stars than segregation_stars).
     """
     if not run.has_state:
         raise ValueError("diagnostics need the full-precision state of a run made by run()")
