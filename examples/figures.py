@@ -50,10 +50,13 @@ def add_output(ap, name):
     ap.set_defaults(figure_name=name)
 
 
-def figure():
-    """A new figure and its axes, in the lecture style."""
+def figure(columns=1):
+    """A new figure and its axes, in the lecture style; with columns > 1, that many panels side
+    by side sharing their vertical axis, in the same size."""
     plt.rcParams.update(STYLE)
-    return plt.subplots(figsize=(6.4, 4.2))
+    if columns == 1:
+        return plt.subplots(figsize=(6.4, 4.2))
+    return plt.subplots(1, columns, figsize=(6.4, 4.2), sharey=True)
 
 
 def plain_numbers(axis, ticks=None):

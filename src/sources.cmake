@@ -79,6 +79,7 @@ set(cc_diagnostics_sources
   ${cc_src}/diagnostics/series.cpp
   ${cc_src}/diagnostics/table.cpp
   ${cc_src}/diagnostics/structurecols.cpp
+  ${cc_src}/diagnostics/unbinding.cpp
 )
 # The structure diagnostics (density centre and core, Lagrangian radii, dispersions, virial ratio,
 # escapers, segregation): pure functions of positions, velocities and masses, a library apart;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -41,7 +42,11 @@ struct fixture {
     c.table = {"table.csv", 4096, 0xDEADBEEF};
     c.sal = {"run.sal", 12000, 0x12345678};
     c.hdf5 = {"snaps/s", 2, {{100, 0xCAFE}, {200, 7}, {300, 0}, {400, 0xFFFFFFFF}}};
-    c.columns = {true, 32, {0.005, 0.5, 1}};
+    c.columns = {true, 32, {0.005, 0.5, 1}, 12, 40};
+    // The unbinding times of an HDF5 series with the structure diagnostics: most stars bound.
+    c.unboundsince.assign(40, std::nan(""));
+    c.unboundsince[3] = 0.25;
+    c.unboundsince[39] = 0.75;
   }
   particles p;
   runparams q;
@@ -85,6 +90,26 @@ TEST(Checkpoint, ReadsBackEveryFieldAndValueBitForBit) {
   EXPECT_TRUE(c.columns.structure);
   EXPECT_EQ(c.columns.neighbours, 32u);
   EXPECT_EQ(c.columns.fractions, f.c.columns.fractions);
+  EXPECT_EQ(c.columns.segregationstars, 12u);
+  EXPECT_EQ(c.columns.segregationsets, 40u);
+  ASSERT_EQ(c.unboundsince.size(), 40u);
+  for (std::size_t i = 0; i < 40; ++i) {
+    EXPECT_TRUE(bits::same(c.unboundsince[i], f.c.unboundsince[i])) << i;
+  }
+
+  // A run without them keeps none; times that are not one a star are refused.
+  for (const std::size_t count : {0u, 39u}) {
+    checkpoint other = f.c;
+    other.unboundsince.resize(count);
+    ASSERT_TRUE(writecheckpoint(path, f.p, other, error)) << error;
+    const bool read = readcheckpoint(path, p, c, error);
+    EXPECT_EQ(read, count == 0) << count;
+    if (read) {
+      EXPECT_TRUE(c.unboundsince.empty());
+    } else {
+      EXPECT_NE(error.find("unbinding times are not of its 40 stars"), std::string::npos);
+    }
+  }
 }
 
 // Every way a file may fail to be a whole checkpoint, and what the message says of it.
@@ -103,6 +128,12 @@ TEST(Checkpoint, RefusesWhatIsNotAWholeCheckpointAndSaysWhy) {
   const fault faults[] = {
       {"empty", [](std::string) { return std::string(); }, "not a checkpoint"},
       {"text", [](std::string) { return std::string("0.5\n1.0\n"); }, "not a checkpoint"},
+      {"a newer version",
+       [](std::string b) {
+         b[8] = static_cast<char>(checkpointversion + 1);
+         return b;
+       },
+       "version 3, not 2"},
       {"an older version",
        [](std::string b) {
          b[8] = 1;

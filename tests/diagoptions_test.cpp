@@ -235,6 +235,12 @@ TEST(DiagOptions, Refused) {
       {{"--structure", "--lagrange", "0.5,"},
        "--lagrange \"0.5,\": must be mass fractions above 0 and at most 1, increasing, "
        "separated by commas"},
+      {{"--segregation-stars", "20"}, "--segregation-stars needs --structure"},
+      {{"--segregation-sets", "20"}, "--segregation-sets needs --structure"},
+      {{"--structure", "--segregation-stars", "1"},
+       "--segregation-stars \"1\": must be a whole number from 2 to 10000"},
+      {{"--structure", "--segregation-sets", "10001"},
+       "--segregation-sets \"10001\": must be a whole number from 2 to 10000"},
   };
   for (const cas& c : cases) {
     diagoptions o;
@@ -327,6 +333,21 @@ TEST(DiagOptions, TheStructureColumns) {
   EXPECT_EQ(error, "--structure: the densities from the 12th neighbour need more than 12 stars");
   o.q.stars = 13;
   EXPECT_EQ(checkrun(o, error), structureavailable()) << error;
+  EXPECT_EQ(o.structure.segregation.nmst, 10u) << "the default";
+  EXPECT_EQ(o.structure.segregation.nsets, 50u);
+  diagoptions m;
+  ASSERT_TRUE(parsediag(std::vector<std::string_view>{"--structure", "--segregation-stars", "30",
+                                                      "--segregation-sets=200"},
+                        m, error))
+      << error;
+  EXPECT_EQ(m.structure.segregation.nmst, 30u);
+  EXPECT_EQ(m.structure.segregation.nsets, 200u);
+  m.q.stars = 30;
+  EXPECT_FALSE(checkrun(m, error)) << "30 massive stars of 30";
+  EXPECT_EQ(error,
+            "--segregation-stars: the 30 most massive stars need a cloud of more stars than that");
+  m.q.stars = 31;
+  EXPECT_EQ(checkrun(m, error), structureavailable()) << error;
   diagoptions x;
   ASSERT_TRUE(parsediag(std::vector<std::string_view>{"--exact", "--interval", "0.1"}, x, error));
   EXPECT_TRUE(x.q.exact);

@@ -355,6 +355,8 @@ def diagnostics(
     structure: bool = False,
     lagrange: Optional[Sequence[float]] = None,
     density_neighbours: int = 6,
+    segregation_stars: int = 10,
+    segregation_sets: int = 50,
 ) -> Dict[str, np.ndarray]:
     """clouddiag's table of a run as arrays, one entry per snapshot, the same numbers bit for bit.
 
@@ -365,9 +367,12 @@ def diagnostics(
     With structure=True the columns of ``clouddiag --structure`` follow (see clouddiag(1)): the
     density centre xd, yd, zd, the radii rd and rc, the core's rhoc, mc and nc, the Lagrangian
     radii rlagP about the density centre, rhd and rhcm, the escapers nesc and mesc, and sigP and
-    betaP per shell; lagrange gives the mass fractions (clouddiag's --lagrange; None: 0.01, 0.02,
-    0.05, 0.1, 0.2, 0.3, 0.5, 0.75, 0.9) and density_neighbours the K of the densities
-    (--density-neighbours).
+    betaP per shell, and the mass segregation ratio msr with its uncertainty dmsr; lagrange gives
+    the mass fractions (clouddiag's --lagrange; None: 0.01, 0.02, 0.05, 0.1, 0.2, 0.3, 0.5, 0.75,
+    0.9), density_neighbours the K of the densities (--density-neighbours), segregation_stars and
+    segregation_sets the massive stars of msr and its random sets (--segregation-stars,
+    --segregation-sets). msr and dmsr are NaN where the masses do not pick the massive stars (equal
+    masses, a tie of mass at the set's edge, or no more stars than segregation_stars).
     """
     if not run.has_state:
         raise ValueError("diagnostics need the full-precision state of a run made by run()")
@@ -384,6 +389,8 @@ def diagnostics(
         bool(structure),
         [float(f) for f in lagrange] if lagrange is not None else None,
         int(density_neighbours),
+        int(segregation_stars),
+        int(segregation_sets),
     )
 
 
@@ -504,7 +511,11 @@ def write_hdf5(run: Run, prefix: "os.PathLike[str] | str | bytes", structure: bo
     With structure=True each file also has a Structure group whose attributes are the snapshot's
     density centre and radii, as ``clouddiag --structure --hdf5`` writes them: DensityCentre,
     DensityRadius, CoreRadius, CoreDensity, CoreMass, CoreCount, LagrangianFractions,
-    LagrangianRadii, HalfMassRadius, HalfMassRadiusCM (the default fractions and neighbours)."""
+    LagrangianRadii, HalfMassRadius, HalfMassRadiusCM, SegregationRatio, SegregationUncertainty,
+    SegregationStars, SegregationSets (the default fractions, neighbours, massive stars and random
+    sets); and PartType1 has each star's Bound flag (1 bound, 0 unbound: its energy
+    |v - v_cm|^2 / 2 + phi below 0) and UnboundSince, the time since which it has been unbound at
+    every snapshot (NaN while bound), from the potentials summed on the run's threads."""
     if not run.has_state:
         raise ValueError("HDF5 snapshots need the full-precision state of a run made by run()")
     return _engine.write_hdf5(
@@ -516,6 +527,7 @@ def write_hdf5(run: Run, prefix: "os.PathLike[str] | str | bytes", structure: bo
         run.params,
         prefix,
         bool(structure),
+        _threads(run),
     )
 
 

@@ -170,6 +170,8 @@ def diagnostics(
     structure: bool = ...,
     lagrange: Optional[Sequence[float]] = ...,
     density_neighbours: int = ...,
+    segregation_stars: int = ...,
+    segregation_sets: int = ...,
 ) -> Dict[str, npt.NDArray[Any]]: ...
 def ensemble(
     seeds: Sequence[int],

@@ -32,7 +32,7 @@ using counts = pb::array_t<std::int64_t, pb::array::c_style | pb::array::forceca
 pb::dict diagnose(const reals& time, const reals& pos, const reals& vel, const reals& mass,
                   const reals& step, const counts& blocks, const counts& steps, double eps2,
                   int threads, bool structure, const std::optional<std::vector<double>>& fractions,
-                  std::size_t neighbours) {
+                  std::size_t neighbours, std::size_t segstars, std::size_t segsets) {
   structureopts so;
   so.on = structure;
   if (structure) {
@@ -42,6 +42,10 @@ pb::dict diagnose(const reals& time, const reals& pos, const reals& vel, const r
     if (const char* rule = checkfractions(so.fractions))
       throw pb::value_error(std::string("lagrange: must be ") + rule);
     so.neighbours = neighbours;
+    if (segstars < 2) throw pb::value_error("segregation_stars: must be at least 2");
+    if (segsets < 2) throw pb::value_error("segregation_sets: must be at least 2");
+    so.segregation.nmst = segstars;
+    so.segregation.nsets = segsets;
   }
   if (pos.ndim() != 3 || pos.shape(2) != 3 || time.ndim() != 1 || pos.shape(0) != time.shape(0))
     throw pb::value_error("state_pos must have the shape (snapshots, stars, 3)");
@@ -159,6 +163,8 @@ void binddiagnostics(pb::module_& m) {
         pb::arg("state_mass"), pb::arg("state_step"), pb::arg("blocks"), pb::arg("steps"),
         pb::arg("eps2"), pb::arg("threads"), pb::arg("structure") = false,
         pb::arg("lagrange") = pb::none(), pb::arg("density_neighbours") = 6,
+        pb::arg("segregation_stars") = structure::segregationparams{}.nmst,
+        pb::arg("segregation_sets") = structure::segregationparams{}.nsets,
         "The table's columns from a run's recorded state (see cloudcollapse.diagnostics).");
   m.def("ensemble", &ensemble, pb::arg("seeds"), pb::arg("radius"), pb::arg("tfinal"),
         pb::arg("vmax"), pb::arg("workers"), pb::arg("progress"),

@@ -6,8 +6,12 @@
 #include <cerrno>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "bindings.hpp"
+#include "diagnostics/unbinding.hpp"
+#include "engine/energy.hpp"
+#include "engine/team.hpp"
 #include "frontend/hdf5series.hpp"
 #include "params.hpp"
 #include "snapio/hdf5snap.hpp"
@@ -34,7 +38,7 @@ using reals = pb::array_t<double, pb::array::c_style | pb::array::forcecast>;
 // Writes the files and returns their names.
 pb::list writehdf5files(const reals& time, const reals& pos, const reals& vel, const reals& mass,
                         const reals& step, const pb::dict& params, const pb::object& given,
-                        bool structure) {
+                        bool structure, int threads) {
   // An empty prefix would name the files "_000.hdf5", ...: refused, as clouddiag refuses it.
   const std::string prefix = patharg("prefix", given);
   if (prefix.empty()) throw pb::value_error("prefix '': must be a file name prefix");
@@ -56,6 +60,10 @@ pb::list writehdf5files(const reals& time, const reals& pos, const reals& vel, c
                           std::to_string(so.neighbours) + " stars");
   syncstate sync(structure ? n : 0);
   sync.n = static_cast<int>(structure ? n : 0);
+  // Each star's bound state over the snapshots, from its potential summed on the team.
+  std::vector<double> phi(structure ? n : 0);
+  unbinding unbound(phi.size());
+  const team crew(threads);
   const auto* x = reinterpret_cast<const vec3*>(pos.data());
   const auto* v = reinterpret_cast<const vec3*>(vel.data());
   outlock lock;
@@ -74,13 +82,17 @@ pb::list writehdf5files(const reals& time, const reals& pos, const reals& vel, c
         std::copy(v + k * n, v + (k + 1) * n, sync.vel.begin());
         std::copy(mass.data(), mass.data() + n, sync.mass.begin());
         measures = structuremeasures(sync, so);
+        potentials(sync.positions(), sync.masses(), q.eps2, phi, crew);
+        unbound.update(time.at(k), sync.velocities(), sync.masses(), phi);
       }
       const hdf5snapshot h{time.at(k),
                            std::span(x + k * n, n),
                            std::span(v + k * n, n),
                            std::span(mass.data(), n),
                            std::span(step.data() + k * n, n),
-                           measures};
+                           measures,
+                           unbound.bound(),
+                           unbound.since()};
       ok = writehdf5(name, h, q, error, err);
     }
     if (!ok) raisefault(err, error);
@@ -94,7 +106,8 @@ pb::list writehdf5files(const reals& time, const reals& pos, const reals& vel, c
 void bindhdf5(pb::module_& m) {
   m.def("write_hdf5", &writehdf5files, pb::arg("state_time"), pb::arg("state_pos"),
         pb::arg("state_vel"), pb::arg("state_mass"), pb::arg("state_step"), pb::arg("params"),
-        pb::arg("prefix"), pb::arg("structure") = false, "A run's state as HDF5 snapshot files.");
+        pb::arg("prefix"), pb::arg("structure") = false, pb::arg("threads") = 1,
+        "A run's state as HDF5 snapshot files.");
   m.attr("has_hdf5") = hdf5available();
 }
 

@@ -104,12 +104,32 @@ def test_structure_diagnostics_equal_the_table(runs, k, options):
         assert "rlag0p5" in d and "beta100" in d
 
 
+def test_segregation_diagnostics_equal_the_table():
+    """A Plummer sphere with Salpeter masses: msr and dmsr are numbers, the table's bit for bit,
+    with the table's options for the massive stars and the random sets; with equal masses they
+    are NaN."""
+    values, params = (1.0, 0.5, 0.0, 3), {"stars": 300, "model": "plummer", "masses": "salpeter"}
+    r = cc.run(*values, **params)
+    for options, args in (({}, []), ({"segregation_stars": 25, "segregation_sets": 80},
+                                     ["--segregation-stars", "25", "--segregation-sets", "80"])):
+        d = cc.diagnostics(r, structure=True, **options)
+        model = ["--model", "plummer", "--masses", "salpeter"]
+        table = read_table(clouddiag("--structure", *args, *model, *diagargs(values, {"stars": 300})))
+        assert list(d)[-2:] == ["msr", "dmsr"]
+        for name in ("msr", "dmsr"):
+            assert np.all(np.isfinite(d[name])) and same_values(d[name], table[name]), name
+    equal = cc.diagnostics(cc.run(1.0, 0.5, 0.0, 3, stars=300, model="plummer"), structure=True)
+    assert np.all(np.isnan(equal["msr"])) and np.all(np.isnan(equal["dmsr"]))
+
+
 def test_structure_options_are_checked(runs):
     for options, words in (
         ({"lagrange": [0.5, 0.2]}, "increasing"),
         ({"lagrange": []}, "at least one"),
         ({"density_neighbours": 1}, "at least 2"),
         ({"density_neighbours": 100}, "less than the 100 stars"),
+        ({"segregation_stars": 1}, "segregation_stars: must be at least 2"),
+        ({"segregation_sets": 1}, "segregation_sets: must be at least 2"),
     ):
         with pytest.raises(ValueError, match=words):
             cc.diagnostics(runs[0], structure=True, **options)

@@ -16,6 +16,7 @@ pytest.importorskip("matplotlib")
 # (script, small settings)
 SCRIPTS = [
     ("lagrangian_radii.py", ["--stars", "60", "--tfinal", "1", "--interval", "0.25"]),
+    ("density_radii.py", ["--stars", "60", "--tfinal", "1", "--interval", "0.25"]),
     ("ensemble_radii.py", ["--seeds", "3", "--stars", "40", "--tfinal", "1", "--interval", "0.25"]),
     ("halfmass_vs_n.py", ["--stars", "20", "40", "--seeds", "2", "--tfinal", "1", "--interval", "0.25"]),
     ("energy_error.py", ["--stars", "30", "--tfinal", "1", "--accuracy", "0.04", "0.02"]),
@@ -93,3 +94,23 @@ def test_the_n_axis_labels_every_n_run(monkeypatch):
     ax = fig.axes[0]
     assert [t.get_text() for t in ax.get_xticklabels()] == ["20", "40", "100"]
     assert all(t.get_text() == "" for t in ax.get_xticklabels(minor=True))
+
+
+def test_the_density_radii_shrink_in_the_collapse_and_hold_in_the_plummer_sphere(monkeypatch):
+    """The panels show what the runs do: the cold cloud's radii about its density centre fall by
+    a large factor at the collapse and its core radius with them, while the Plummer sphere, in
+    equilibrium, keeps its half-mass radius within a small factor of where it began."""
+    monkeypatch.syspath_prepend(str(EXAMPLES))
+    density = importlib.import_module("density_radii")
+    a = density.options(["--stars", "200", "--tfinal", "1.5", "--interval", "0.125"])
+    fig = density.draw(a)
+    cold, plummer = fig.axes
+    assert [ax.get_title() for ax in fig.axes] == ["Cold collapse", "Plummer sphere"]
+    for ax in fig.axes:
+        names = [line.get_label() for line in ax.get_lines() if not line.get_label().startswith("_")]
+        assert names == ["1 %", "10 %", "30 %", "50 %", "90 %", "core rc"]
+    half = {ax: ax.get_lines()[3].get_ydata() for ax in fig.axes}
+    core = {ax: ax.get_lines()[5].get_ydata() for ax in fig.axes}
+    assert min(half[cold]) < 0.3 * half[cold][0]
+    assert min(core[cold]) < 0.3 * core[cold][0]
+    assert max(half[plummer]) < 1.3 * min(half[plummer])

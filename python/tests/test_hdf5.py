@@ -116,6 +116,51 @@ def test_with_structure_the_files_carry_the_centre_and_radii(tmp_path):
     clouddiag("--hdf5", str(plain / "s"), *diagargs(values, params))
     with h5py.File(plain / "s_001.hdf5", "r") as f:
         assert "Structure" not in f
+        assert sorted(f["PartType1"]) == ["Coordinates", "Masses", "ParticleIDs", "TimeStep", "Velocities"]
+
+
+def test_with_structure_the_files_carry_each_stars_bound_state(tmp_path):
+    """A cloud of 200 stars at rest, three of them given ten times the escape speed: those three
+    are unbound from the first snapshot on (Bound 0, UnboundSince 0 in every file) and the others
+    bound and NaN before the collapse; the flags weigh the table's bound fraction; the files are
+    the same bytes on one thread and on three, and the module writes the same datasets."""
+    rng = np.random.default_rng(5)
+    n = 200
+    r = rng.uniform(size=n) ** (1 / 3)
+    d = rng.normal(size=(n, 3))
+    pos = d / np.linalg.norm(d, axis=1)[:, None] * r[:, None]
+    vel = np.zeros((n, 3))
+    fast = [5, 50, 150]
+    vel[fast] = rng.normal(size=(3, 3))
+    vel[fast] *= 15 / np.linalg.norm(vel[fast], axis=1)[:, None]
+    mass = np.full(n, 1 / n)
+    state = tmp_path / "cloud.txt"
+    np.savetxt(state, np.column_stack([pos, vel, mass]), fmt="%.17g")
+    args = ["--structure", "--from", str(state), "1", "0.5", "0", "1"]
+    for threads in ("1", "3"):
+        text = clouddiag(*args, "--threads", threads, "--hdf5", str(tmp_path / f"t{threads}"))
+    table = read_table(text)
+    names = sorted(tmp_path.glob("t1_*.hdf5"))
+    assert len(names) == len(table["time"]) >= 3
+    for k, name in enumerate(names):
+        assert name.read_bytes() == (tmp_path / f"t3_{k:03d}.hdf5").read_bytes(), name
+        with h5py.File(name, "r") as f:
+            stars = f["PartType1"]
+            flags, since = stars["Bound"][()], stars["UnboundSince"][()]
+            m = stars["Masses"][()]
+        assert flags.dtype == np.uint8 and since.dtype == np.float64
+        assert sorted(np.flatnonzero(flags == 0)) == fast, k
+        assert list(since[fast]) == [0.0, 0.0, 0.0]
+        assert np.all(np.isnan(np.delete(since, fast)))
+        assert np.isclose(np.sum(m * flags) / np.sum(m), table["bound"][k], rtol=1e-14)
+    # The module's files of the same run carry the same datasets.
+    run = cc.run(1.0, 0.5, 0.0, 1, pos=pos, vel=vel, mass=mass)
+    written = cc.write_hdf5(run, tmp_path / "m", structure=True)
+    assert len(written) == len(names)
+    for k, name in enumerate(written):
+        with h5py.File(name, "r") as f, h5py.File(names[k], "r") as g:
+            for key in ("Bound", "UnboundSince"):
+                assert same_bits(f["PartType1"][key][()], g["PartType1"][key][()]), key
 
 
 @pytest.mark.parametrize("values,params", CASES, ids=IDS)

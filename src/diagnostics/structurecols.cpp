@@ -53,6 +53,7 @@ structurerow measure(const syncstate& s, const std::span<const double>* phi, con
       r.escaped = structure::findescapers(pos, vel, mass, *phi, r.core.centre, r.rhalfd);
       r.shells = structure::shellmotions(pos, vel, mass, r.core.centre, o.fractions);
     }
+    r.segregated = structure::segregationbymass(pos, mass, o.segregation);
   } catch (const std::invalid_argument&) {
     // A state with a position that is not finite (a diverged run) has no neighbours and no
     // radial order: its row says so with values that are not numbers, as the others do.
@@ -64,6 +65,7 @@ structurerow measure(const syncstate& s, const std::span<const double>* phi, con
     structure::shellmotion none;
     none.sigma = none.beta = nan;
     if (phi) r.shells.assign(o.fractions.size(), none);
+    r.segregated = {nan, nan, nan, nan, nan};
   }
   return r;
 }
@@ -86,6 +88,7 @@ std::vector<std::string> structurenames(const structureopts& o) {
   for (const char* n : {"rhd", "rhcm", "nesc", "mesc"}) v.emplace_back(n);
   for (double f : o.fractions) v.push_back("sig" + fractionlabel(f));
   for (double f : o.fractions) v.push_back("beta" + fractionlabel(f));
+  for (const char* n : {"msr", "dmsr"}) v.emplace_back(n);
   return v;
 }
 
@@ -106,6 +109,7 @@ std::vector<double> structurevalues(const structurerow& r) {
   v.insert(v.end(), {r.rhalfd, r.rhalfcm, static_cast<double>(r.escaped.n), r.escaped.mass});
   for (const auto& sh : r.shells) v.push_back(sh.sigma);
   for (const auto& sh : r.shells) v.push_back(sh.beta);
+  v.insert(v.end(), {r.segregated.lambda, r.segregated.dlambda});
   return v;
 }
 
@@ -131,6 +135,8 @@ void appendstructure(std::string& s, const structurerow& r, char sep) {
   real(r.escaped.mass);
   for (const auto& sh : r.shells) real(sh.sigma);
   for (const auto& sh : r.shells) real(sh.beta);
+  real(r.segregated.lambda);
+  real(r.segregated.dlambda);
 }
 
 } // namespace cloudcollapse

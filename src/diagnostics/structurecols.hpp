@@ -10,6 +10,9 @@
 //     nesc mesc         escapers: unbound stars farther than 2 rhd from the density centre
 //     sigP ... betaP .. the 3-D velocity dispersion and the anisotropy beta in the shell that
 //                       ends at the radius of fraction P % (dispersion.hpp)
+//     msr dmsr          the mass segregation ratio Lambda of the most massive stars and its
+//                       uncertainty (Allison et al. 2009: segregation.hpp), not a number when the
+//                       masses do not pick those stars (equal masses among them)
 // P is the fraction in per cent, its decimal point written 'p' (0.5 % is rlag0p5), so that every
 // column name is a plain identifier.
 #pragma once
@@ -23,6 +26,7 @@
 #include "diagnostics/structure/dispersion.hpp"
 #include "diagnostics/structure/energetics.hpp"
 #include "diagnostics/structure/lagrangian.hpp"
+#include "diagnostics/structure/segregation.hpp"
 #include "diagnostics/synced.hpp"
 
 namespace cloudcollapse {
@@ -32,6 +36,10 @@ struct structureopts {
   std::vector<double> fractions{structure::lagrangefractions.begin(),
                                 structure::lagrangefractions.end()};
   std::size_t neighbours = structure::densityneighbours; // k of the local densities
+  // The segregation ratio's stars per tree and random sets; its seed is fixed, so that every
+  // snapshot compares with the same random sets of stars and a run's column moves only as the
+  // stars do.
+  structure::segregationparams segregation;
 };
 
 // Whether this build can measure them (it needs nanoflann's k-d tree).
@@ -51,6 +59,7 @@ struct structurerow {
   double rhalfd = 0, rhalfcm = 0;
   structure::escapers escaped;
   std::vector<structure::shellmotion> shells; // one per fraction
+  structure::segregation segregated;          // its lambda and dlambda are msr and dmsr
 };
 
 // The columns of one snapshot: s synchronised, phi its stars' potentials.

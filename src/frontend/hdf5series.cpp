@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/energy.hpp"
 #include "snapio/hdf5snap.hpp"
 #include "snapio/outtarget.hpp"
 
@@ -42,12 +43,17 @@ std::vector<hdf5measure> structuremeasures(const syncstate& s, const structureop
           {"LagrangianFractions", o.fractions},
           {"LagrangianRadii", r.lagrangian},
           {"HalfMassRadius", {r.rhalfd}},
-          {"HalfMassRadiusCM", {r.rhalfcm}}};
+          {"HalfMassRadiusCM", {r.rhalfcm}},
+          {"SegregationRatio", {r.segregated.lambda}},
+          {"SegregationUncertainty", {r.segregated.dlambda}},
+          {"SegregationStars", {static_cast<double>(o.segregation.nmst)}},
+          {"SegregationSets", {static_cast<double>(o.segregation.nsets)}}};
 }
 
-hdf5series::hdf5series(std::string p, int stars, structureopts structure)
+hdf5series::hdf5series(std::string p, int stars, structureopts structure, team crew)
     : prefix(std::move(p)), so(std::move(structure)),
-      sync(prefix.empty() ? 0 : static_cast<std::size_t>(stars)) {}
+      sync(prefix.empty() ? 0 : static_cast<std::size_t>(stars)), crew_(std::move(crew)),
+      phi(prefix.empty() || !so.on ? 0 : static_cast<std::size_t>(stars)), unbound(phi.size()) {}
 
 bool hdf5series::open(std::string& error) {
   int err = 0;
@@ -64,12 +70,18 @@ bool hdf5series::write(const particles& s, const runparams& q, std::string& erro
   synchronise(s, sync);
   const auto n = static_cast<std::size_t>(s.n);
   const std::vector<hdf5measure> measures = structuremeasures(sync, so);
+  if (so.on) {
+    potentials(sync.positions(), sync.masses(), s.eps2, phi, crew_);
+    unbound.update(s.time, sync.velocities(), sync.masses(), phi);
+  }
   const hdf5snapshot h{s.time,
                        sync.positions(),
                        sync.velocities(),
                        sync.masses(),
                        std::span<const double>(s.step.data(), n),
-                       measures};
+                       measures,
+                       unbound.bound(),
+                       unbound.since()};
   int err = 0;
   filemark m;
   const std::string name = hdf5name(prefix, static_cast<int>(first + files.size()));

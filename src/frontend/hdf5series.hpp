@@ -3,7 +3,11 @@
 // the structure options on, each file carries the density centre and the radii in its /Structure
 // group: DensityCentre (x, y, z), DensityRadius, CoreRadius, CoreDensity, CoreMass, CoreCount,
 // LagrangianFractions and LagrangianRadii (about the density centre), HalfMassRadius (about the
-// density centre) and HalfMassRadiusCM (about the centre of mass), as clouddiag(1) defines them.
+// density centre), HalfMassRadiusCM (about the centre of mass), SegregationRatio and
+// SegregationUncertainty (msr and dmsr) with the SegregationStars and SegregationSets they were
+// measured with, as clouddiag(1) defines them; and /PartType1 carries each star's bound state and
+// the time since which it has been unbound (Bound, UnboundSince: unbinding.hpp), from the
+// snapshot's potentials, computed on the series' team.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +16,9 @@
 
 #include "diagnostics/structurecols.hpp"
 #include "diagnostics/synced.hpp"
+#include "diagnostics/unbinding.hpp"
 #include "engine/cloudrun.hpp"
+#include "engine/team.hpp"
 #include "record/particles.hpp"
 #include "snapio/checkpoint.hpp"
 #include "snapio/hdf5snap.hpp"
@@ -30,8 +36,9 @@ std::vector<hdf5measure> structuremeasures(const syncstate& s, const structureop
 
 class hdf5series {
 public:
-  // Room for `stars` stars when there is a prefix, allocated once here.
-  hdf5series(std::string prefix, int stars, structureopts structure = {});
+  // Room for `stars` stars when there is a prefix, allocated once here. With the structure
+  // options on, the stars' potentials of each snapshot are summed on `crew`.
+  hdf5series(std::string prefix, int stars, structureopts structure = {}, team crew = {});
 
   // openseries, when there is a prefix.
   bool open(std::string& error);
@@ -46,10 +53,21 @@ public:
   // How far the series got, for a checkpoint.
   seriesmark mark() const { return {prefix, first, files}; }
 
+  // The running times since which the stars have been unbound (empty without the structure
+  // options), for a checkpoint; and those of a checkpoint, for the run that goes on from it:
+  // false when they are not of this series' stars.
+  const std::vector<double>& unboundsince() const { return unbound.times(); }
+  bool resumeunbinding(const std::vector<double>& times) {
+    return times.empty() ? unbound.times().empty() : unbound.resume(times);
+  }
+
 private:
   std::string prefix;
   structureopts so;
   syncstate sync;
+  team crew_;
+  std::vector<double> phi; // the potentials of the stars, with the structure options
+  unbinding unbound;
   outlock lock;
   std::uint64_t first = 0;
   std::vector<filemark> files; // of the files written, from number `first`

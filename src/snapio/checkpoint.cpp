@@ -206,6 +206,8 @@ void putcolumns(builder& s, const columnsmark& m) {
   s.value(m.neighbours);
   s.value(static_cast<std::uint64_t>(m.fractions.size()));
   for (const double f : m.fractions) s.value(f);
+  s.value(m.segregationstars);
+  s.value(m.segregationsets);
 }
 
 bool syncfolder(const std::string& path) {
@@ -400,6 +402,8 @@ void readcolumns(source& s, columnsmark& m) {
     return;
   }
   for (std::uint64_t k = 0; k < count; ++k) m.fractions.push_back(s.value<double>());
+  m.segregationstars = s.value<std::uint64_t>();
+  m.segregationsets = s.value<std::uint64_t>();
 }
 
 } // namespace
@@ -439,6 +443,10 @@ bool writecheckpoint(const std::string& path, const particles& p, const checkpoi
     putmark(b, c.sal);
     putseries(b, c.hdf5);
     putcolumns(b, c.columns);
+  });
+  s.section("UNBD", [&](builder& b) {
+    b.value(static_cast<std::uint64_t>(c.unboundsince.size()));
+    for (const double t : c.unboundsince) b.value(t);
   });
   // The record's tables go to the file from the record itself.
   s.put("STAR", 4);
@@ -556,10 +564,19 @@ bool readcheckpoint(const std::string& path, particles& p, checkpoint& c, std::s
       return refuse("its outputs section is not whole");
     }
   }
+  {
+    source r = s.section("UNBD");
+    const auto count = r.value<std::uint64_t>();
+    c.unboundsince.clear();
+    for (std::uint64_t k = 0; r.ok && k < count; ++k) c.unboundsince.push_back(r.value<double>());
+    if (!r.whole()) return refuse("its unbinding section is not whole");
+  }
   std::string why;
   if (!readrecord(s.section("STAR"), p, why)) return refuse(why);
   if (!s.whole()) return refuse("its sections do not add up to the file");
   if (p.n != c.q.stars) return refuse("its record and its parameters differ in the stars");
+  if (!c.unboundsince.empty() && c.unboundsince.size() != static_cast<std::size_t>(p.n))
+    return refuse("its unbinding times are not of its " + std::to_string(p.n) + " stars");
   return true;
 }
 

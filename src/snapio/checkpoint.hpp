@@ -59,6 +59,7 @@ struct columnsmark {
   bool structure = false;
   std::uint64_t neighbours = 0;
   std::vector<double> fractions;
+  std::uint64_t segregationstars = 0, segregationsets = 0; // the segregation ratio's M and S
 };
 
 struct checkpoint {
@@ -76,6 +77,9 @@ struct checkpoint {
   outputmark sal;      // the snapshot file
   seriesmark hdf5;     // the HDF5 series
   columnsmark columns; // the table's structure columns
+  // The time since which each star has been unbound at every snapshot, NaN for a bound one, as the
+  // HDF5 series with the structure options keeps it (unbinding.hpp); empty: no such series.
+  std::vector<double> unboundsince;
 };
 
 // Writes the checkpoint of the record `p` and the run `c` as `path`: to a new temporary beside

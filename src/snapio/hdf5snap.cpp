@@ -112,7 +112,10 @@ bool stars(hid_t file, const hdf5snapshot& s) {
          dataset(g, "Velocities", f64, d, s.vel.data(), n, 3) &&
          dataset(g, "ParticleIDs", H5T_STD_U64LE, H5T_NATIVE_UINT64, ids.data(), n) &&
          dataset(g, "Masses", f64, d, s.mass.data(), n) &&
-         dataset(g, "TimeStep", f64, d, s.step.data(), n);
+         dataset(g, "TimeStep", f64, d, s.step.data(), n) &&
+         (s.bound.empty() ||
+          dataset(g, "Bound", H5T_STD_U8LE, H5T_NATIVE_UINT8, s.bound.data(), n)) &&
+         (s.unboundsince.empty() || dataset(g, "UnboundSince", f64, d, s.unboundsince.data(), n));
 }
 
 // The step rules, when they are not the program's (whose files carry no such attributes): the

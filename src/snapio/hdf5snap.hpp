@@ -6,7 +6,9 @@
 //                particle type; the stars are type 1), MassTable (6 zeros: the masses are a
 //                dataset)
 //   /PartType1   datasets Coordinates (N x 3), Velocities (N x 3), ParticleIDs (N, the star
-//                numbers from 1), Masses (N), TimeStep (N)
+//                numbers from 1), Masses (N), TimeStep (N); and, only when the snapshot has
+//                them, Bound (N, unsigned 8-bit: 1 bound, 0 unbound) and UnboundSince (N, the
+//                time since which the star has been unbound, NaN while bound)
 //   /Parameters  attributes: the run's values and parameters
 //   /Structure   attributes, only when the snapshot has them: the cluster's measures (the
 //                density centre, the core, the Lagrangian radii, ...), each a binary64 vector
@@ -45,6 +47,8 @@ struct hdf5snapshot {
   std::span<const double> mass;
   std::span<const double> step;
   std::span<const hdf5measure> structure = {};
+  std::span<const std::uint8_t> bound = {};  // empty: no Bound dataset
+  std::span<const double> unboundsince = {}; // empty: no UnboundSince dataset
 };
 
 // "PREFIX_007.hdf5": the name of snapshot k (at least three digits).

@@ -147,7 +147,11 @@ int diagnose(diagoptions o) {
   ctx.crew.start();
   const bool resume = !o.resume.empty();
   if (!resume) p = particles(static_cast<std::size_t>(q.stars), listwidth(q));
-  hdf5series hdf5(o.hdf5, q.stars, o.structure);
+  hdf5series hdf5(o.hdf5, q.stars, o.structure, ctx.crew);
+  if (resume && !hdf5.resumeunbinding(from.unboundsince)) {
+    return usage("cannot resume from " + o.resume +
+                 ": its stars' unbinding times are not those of this run's HDF5 series");
+  }
 
   salout sal;
   std::string opened;
@@ -240,6 +244,7 @@ int diagnose(diagoptions o) {
     if (!o.sal.empty()) c.sal = sal.mark(o.sal);
     c.hdf5 = hdf5.mark();
     c.columns = columnsof(o);
+    c.unboundsince = hdf5.unboundsince();
     if (!writecheckpoint(o.checkpoint, s, c, checkfault)) return;
     lastsaved = seconds();
   };

@@ -37,7 +37,8 @@ const char* const diagusage =
     "                   rhoc, mass mc and star count nc, Lagrangian radii rlagP about the density\n"
     "                   centre, half-mass radii rhd (density centre) and rhcm (centre of mass),\n"
     "                   escapers' count nesc and mass mesc, and the velocity dispersion sigP and\n"
-    "                   anisotropy betaP in the shell up to each rlagP (see clouddiag(1));\n"
+    "                   anisotropy betaP in the shell up to each rlagP, and the mass\n"
+    "                   segregation ratio msr with its uncertainty dmsr (see clouddiag(1));\n"
     "                   its header comes first, the free-fall line after it, for\n"
     "                   numpy.genfromtxt(names=True) and pandas.read_csv(comment=\"#\")\n"
     "  --lagrange F,... the mass fractions of rlagP, sigP and betaP, increasing, in (0, 1]\n"
@@ -45,12 +46,26 @@ const char* const diagusage =
     "  --density-neighbours K\n"
     "                   each star's density from its K-th nearest neighbour (6); needs\n"
     "                   --structure\n"
+    "  --segregation-stars M\n"
+    "                   the mass segregation ratio msr (Allison et al. 2009) of the M most\n"
+    "                   massive stars (10): the mean length of the minimum spanning trees of\n"
+    "                   random sets of M stars over the length of the tree of the M heaviest,\n"
+    "                   dmsr the sets' standard deviation over that length; 1 for no\n"
+    "                   segregation, above 1 when the heavy stars lie closer together; not a\n"
+    "                   number (nan) when the masses do not pick the M heaviest (equal masses);\n"
+    "                   needs --structure\n"
+    "  --segregation-sets S\n"
+    "                   the random sets of msr, drawn with a fixed seed, the same stars at\n"
+    "                   every snapshot (50); needs --structure\n"
     "  --state          the full-precision state of every star at every snapshot\n"
     "  --sal FILE       also write the snapshot file, cloudcollapse's 75-character records, N\n"
     "                   lines per snapshot, to FILE\n"
     "  --hdf5 PREFIX    also write every snapshot at full precision as an HDF5 file in the\n"
     "                   layout of a GADGET snapshot, PREFIX_000.hdf5, PREFIX_001.hdf5, ...\n"
-    "                   (only when clouddiag was built with HDF5)\n"
+    "                   (only when clouddiag was built with HDF5); with --structure also the\n"
+    "                   snapshot's centre, radii and msr, and each star's Bound flag (energy\n"
+    "                   below 0) and UnboundSince (the time since which it has been unbound at\n"
+    "                   every snapshot; nan while bound)\n"
     "\n"
     "The cloud and the integrator (defaults: cloudcollapse's constants):\n"
     "  --stars N        number of stars, each of mass 1/N in single precision (100)\n"
@@ -401,6 +416,20 @@ const valued valuedoptions[] = {
        o.neighboursgiven = true;
        return true;
      }},
+    {"--segregation-stars", std::nullopt, "a whole number from 2 to 10000",
+     [](std::string_view t, diagoptions& o) {
+       std::int64_t v = 0;
+       if (!wholeint(t, v) || v < 2 || v > 10000) return false;
+       o.structure.segregation.nmst = static_cast<std::size_t>(v);
+       return true;
+     }},
+    {"--segregation-sets", std::nullopt, "a whole number from 2 to 10000",
+     [](std::string_view t, diagoptions& o) {
+       std::int64_t v = 0;
+       if (!wholeint(t, v) || v < 2 || v > 10000) return false;
+       o.structure.segregation.nsets = static_cast<std::size_t>(v);
+       return true;
+     }},
     {"--hdf5", std::nullopt, "a file name prefix",
      [](std::string_view t, diagoptions& o) {
        if (t.empty()) return false;
@@ -545,6 +574,12 @@ bool parsediag(std::span<const std::string_view> args, diagoptions& o, std::stri
         std::string(o.lagrangegiven ? "--lagrange" : "--density-neighbours") + " needs --structure";
     return false;
   }
+  for (const char* name : {"--segregation-stars", "--segregation-sets"}) {
+    if (has(name) && !o.structure.on) {
+      error = std::string(name) + " needs --structure";
+      return false;
+    }
+  }
   if (values.empty()) return true;
   if (values.size() != expected) {
     static const char* const counts[] = {"", "one", "two", "three", "four"};
@@ -613,6 +648,14 @@ bool checkrun(const diagoptions& o, std::string& error) {
   if (o.structure.on && static_cast<std::int64_t>(o.structure.neighbours) >= o.q.stars) {
     error = "--structure: the densities from the " + std::to_string(o.structure.neighbours) +
             "th neighbour need more than " + std::to_string(o.structure.neighbours) + " stars";
+    return false;
+  }
+  if (o.structure.on &&
+      std::find(o.given_options.begin(), o.given_options.end(), "--segregation-stars") !=
+          o.given_options.end() &&
+      static_cast<std::int64_t>(o.structure.segregation.nmst) >= o.q.stars) {
+    error = "--segregation-stars: the " + std::to_string(o.structure.segregation.nmst) +
+            " most massive stars need a cloud of more stars than that";
     return false;
   }
   if (!o.hdf5.empty() && !hdf5available()) {

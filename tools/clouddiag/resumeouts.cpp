@@ -21,6 +21,10 @@ bool resumeoutputs(diagoptions& o, const checkpoint& c, const std::string& from,
     differs = "--lagrange";
   } else if (o.neighboursgiven && o.structure.neighbours != m.neighbours) {
     differs = "--density-neighbours";
+  } else if (has("--segregation-stars") && o.structure.segregation.nmst != m.segregationstars) {
+    differs = "--segregation-stars";
+  } else if (has("--segregation-sets") && o.structure.segregation.nsets != m.segregationsets) {
+    differs = "--segregation-sets";
   }
   if (differs) {
     error = std::string(differs) + " contradicts the checkpoint " + from + ", whose run wrote " +
@@ -31,6 +35,8 @@ bool resumeoutputs(diagoptions& o, const checkpoint& c, const std::string& from,
   if (m.structure) {
     o.structure.fractions = m.fractions;
     o.structure.neighbours = static_cast<std::size_t>(m.neighbours);
+    o.structure.segregation.nmst = static_cast<std::size_t>(m.segregationstars);
+    o.structure.segregation.nsets = static_cast<std::size_t>(m.segregationsets);
     if (!structureavailable()) {
       error = "--structure: this clouddiag was built without nanoflann";
       return false;
@@ -46,7 +52,9 @@ bool resumeoutputs(diagoptions& o, const checkpoint& c, const std::string& from,
 
 columnsmark columnsof(const diagoptions& o) {
   if (!o.structure.on) return {};
-  return {true, static_cast<std::uint64_t>(o.structure.neighbours), o.structure.fractions};
+  return {true, static_cast<std::uint64_t>(o.structure.neighbours), o.structure.fractions,
+          static_cast<std::uint64_t>(o.structure.segregation.nmst),
+          static_cast<std::uint64_t>(o.structure.segregation.nsets)};
 }
 
 } // namespace cloudcollapse

@@ -39,7 +39,7 @@ verdict seedrun(const diagoptions& o, std::int32_t seed, const team& crew) {
   // The run's memory before any of its files is opened.
   particles p(static_cast<std::size_t>(q.stars));
   hdf5series hdf5(o.hdf5.empty() ? std::string() : seedfolder(seed) + "/" + o.hdf5, q.stars,
-                  o.structure);
+                  o.structure, crew);
   const std::string folder = seedfolder(seed);
   const std::string name = folder + (o.state ? "/state.txt" : o.csv ? "/table.csv" : "/table.txt");
   std::FILE* table = std::fopen(name.c_str(), "w");

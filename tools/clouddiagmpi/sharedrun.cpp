@@ -78,7 +78,7 @@ verdict sharedrun(MPI_Comm comm, const diagoptions& o, int threads) {
   }
   if (const verdict v = agree(comm, mine); v.status) return v;
   particles p(n);
-  hdf5series hdf5(writer ? o.hdf5 : std::string(), q.stars, o.structure);
+  hdf5series hdf5(writer ? o.hdf5 : std::string(), q.stars, o.structure, ctx.crew);
   salout sal;
   std::string opened;
   if (writer && ((!o.sal.empty() && !sal.open(o.sal, opened)) || !hdf5.open(opened))) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <functional>
+#include <limits>
 #include <numeric>
 #include <stdexcept>
 #include <vector>
@@ -48,6 +51,26 @@ segregation masssegregation(std::span<const vec3> pos, std::span<const double> m
   s.lambda = s.lrandom / s.lmassive;
   s.dlambda = s.sdrandom / s.lmassive;
   return s;
+}
+
+segregation segregationbymass(std::span<const vec3> pos, std::span<const double> mass,
+                              const segregationparams& q) {
+  if (q.nmst < 2) throw std::invalid_argument("a spanning tree takes from 2 stars to all of them");
+  if (q.nsets < 2) throw std::invalid_argument("the random trees' spread needs at least 2 sets");
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const segregation none{nan, nan, nan, nan, nan};
+  const std::size_t n = pos.size();
+  if (n <= q.nmst) return none;
+  // The set is fixed by mass when its lightest star outweighs the heaviest star outside it: the
+  // nmst-th and the (nmst+1)-th of the masses in decreasing order.
+  std::vector<double> sorted(mass.begin(), mass.end());
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(q.nmst),
+                   sorted.end(), std::greater<>());
+  const double outside = sorted[q.nmst];
+  const double lightest =
+      *std::min_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(q.nmst));
+  if (!(lightest > outside)) return none;
+  return masssegregation(pos, mass, q);
 }
 
 } // namespace cloudcollapse::structure

@@ -36,4 +36,13 @@ struct segregation {
 segregation masssegregation(std::span<const vec3> pos, std::span<const double> mass,
                             const segregationparams& q = {});
 
+// Lambda where the mass picks the massive stars, otherwise every value not a number: the ratio
+// compares the tree of the nmst heaviest stars with the trees of any nmst stars, so it needs at
+// least one star outside that set and every star of the set heavier than every star outside it.
+// With equal masses (the classroom cloud) or a tie across the set's edge the set would be chosen
+// by the stars' order, not by their mass, and its ratio would measure nothing. Needs nmst >= 2
+// and nsets >= 2 (std::invalid_argument otherwise).
+segregation segregationbymass(std::span<const vec3> pos, std::span<const double> mass,
+                              const segregationparams& q = {});
+
 } // namespace cloudcollapse::structure
