@@ -1,5 +1,6 @@
 #include "clouddiagmpi/mpioptions.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <vector>
@@ -55,10 +56,22 @@ bool parsempi(std::span<const std::string_view> args, mpioptions& o, std::string
     }
     o.seeds = true;
   }
-  if (!parsediag(rest, o.diag, error, o.seeds ? 3 : 4)) return false;
-  if (!o.diag.checkpoint.empty() || !o.diag.resume.empty()) {
-    error = "checkpoints are clouddiag's alone so far: --checkpoint and --resume are not taken "
-            "here";
+  // In an ensemble every seed keeps its checkpoint in its folder, under --checkpoint's name or
+  // this one, so that --checkpoint-every or --checkpoint-seconds alone asks for them.
+  const auto given = [&](std::string_view name) {
+    return std::any_of(rest.begin(), rest.end(), [&](std::string_view w) {
+      return w == name || (w.starts_with(name) && w.size() > name.size() && w[name.size()] == '=');
+    });
+  };
+  std::vector<std::string_view> words = rest;
+  if (o.seeds && !given("--checkpoint") &&
+      (given("--checkpoint-every") || given("--checkpoint-seconds"))) {
+    words.insert(words.end(), {"--checkpoint", seedcheckpoint});
+  }
+  if (!parsediag(words, o.diag, error, o.seeds ? 3 : 4)) return false;
+  if (o.seeds && !o.diag.resume.empty()) {
+    error = "--resume and --seeds cannot be combined: the same --seeds command run again "
+            "resumes the seeds that did not finish from their checkpoints";
     return false;
   }
   return true;
