@@ -93,7 +93,20 @@ std::string mpiusage() {
       "                   processes and their threads; the run of seed S writes its table (or\n"
       "                   state) to seedS/table.txt (table.csv, state.txt) and its snapshot\n"
       "                   file, with --sal FILE, to seedS/FILE, each the file clouddiag writes\n"
-      "                   for that seed\n"
+      "                   for that seed. With --checkpoint-every K (or --checkpoint-seconds S,\n"
+      "                   or --checkpoint FILE) each seed keeps its checkpoint in its folder,\n"
+      "                   as seedS/checkpoint (seedS/FILE); the same command run again, after\n"
+      "                   an interrupt or the end of a batch job, goes on with every seed that\n"
+      "                   did not finish, its files cut back to its checkpoint and continued,\n"
+      "                   and leaves alone every seed whose checkpoint was written at the end\n"
+      "                   of its run (a seed without a checkpoint starts again)\n"
+      "\n"
+      "Checkpoints: process 0 writes clouddiag's checkpoint file, and every process reads it\n"
+      "back (on a file system they share): a checkpoint of clouddiag or clouddiag-mpi resumes in\n"
+      "either, bit for bit, on any number of processes and threads. Under mpirun standard output\n"
+      "is a pipe, which cannot be cut back: a resumed run writes the rest of the table only, "
+      "after\n"
+      "the lines the first part wrote beyond its checkpoint (its closing comment lines).\n"
       "\n"
       "Threads: by default each process takes its share of the CPUs it may run on with the\n"
       "other processes of its machine (mpirun binds processes to cores or sockets unless told\n"
@@ -102,12 +115,6 @@ std::string mpiusage() {
       "The options of clouddiag:\n";
   const char* options = std::strstr(diagusage, "\nOutput:\n");
   std::string rest = options ? options + 1 : diagusage;
-  // Without clouddiag's checkpoints, which are not taken here.
-  const std::size_t from = rest.find("\nCheckpoints (");
-  const std::size_t to = rest.find("  --threads T");
-  if (from != std::string::npos && to != std::string::npos && to > from) {
-    rest.erase(from, to - from);
-  }
   text += rest;
   return text;
 }
