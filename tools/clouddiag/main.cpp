@@ -1,7 +1,10 @@
 // clouddiag: energy, structure and full-precision state of a cloud-collapse run, computed in
 // memory from the same run cloudcollapse makes, for any cloud the engine can run.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -15,7 +18,6 @@
 #include <vector>
 
 #include "clouddiag/options.hpp"
-#include "clouddiag/resume.hpp"
 #include "clouddiag/stepsnote.hpp"
 #include "diagnostics/synced.hpp"
 #include "diagnostics/table.hpp"
@@ -33,6 +35,7 @@
 #include "program/listread.hpp"
 #include "program/stdfds.hpp"
 #include "snapio/checkpoint.hpp"
+#include "snapio/crc32.hpp"
 #include "snapio/hdf5snap.hpp"
 
 namespace {
@@ -44,6 +47,30 @@ int usage(const std::string& error) {
   return 2;
 }
 
+// Standard output of a resumed run: when it is a file that is not empty, it must begin with what
+// the run had written up to its checkpoint, and is cut back to that; false with a message when
+// it is shorter or changed. An empty file or a pipe takes the rest of the output only.
+bool resumestdout(const outputmark& m, const std::string& from, bool& cut, std::string& error) {
+  struct stat st {};
+  cut = false;
+  if (::fstat(1, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return true;
+  const auto refuse = [&](const std::string& why) {
+    error = "cannot resume from " + from + ": standard output " + why;
+    return false;
+  };
+  if (static_cast<std::uint64_t>(st.st_size) < m.bytes) {
+    return refuse("holds " + std::to_string(st.st_size) + " bytes, fewer than the " +
+                  std::to_string(m.bytes) + " the run had written");
+  }
+  const int fd = ::open("/proc/self/fd/1", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return refuse("cannot be read back: " + std::string(std::strerror(errno)));
+  const std::uint32_t crc = fileprefixcrc(fd, m.bytes);
+  ::close(fd);
+  if (crc != m.crc) return refuse("is not what the run had written up to its checkpoint");
+  cut = true;
+  return true;
+}
+
 int diagnose(diagoptions o) {
   particles p;
   checkpoint from;
@@ -52,7 +79,31 @@ int diagnose(diagoptions o) {
   if (!o.resume.empty()) {
     std::string error;
     if (!readcheckpoint(o.resume, p, from, error)) return usage(error);
-    if (!takecheckpoint(o, from, error)) return usage(error);
+    if (const char* name = physicsdiffers(o, o.q, from.q)) {
+      return usage(std::string(name) + " contradicts the checkpoint " + o.resume +
+                   ", whose run it would change");
+    }
+    const bool wantcsv = from.kind == tablekind::commas, wantstate = from.kind == tablekind::state;
+    if ((o.csv && !wantcsv) || (o.state && !wantstate)) {
+      return usage(std::string(o.csv ? "--csv" : "--state") + " contradicts the checkpoint " +
+                   o.resume + ", whose run wrote " +
+                   (wantstate ? "the state"
+                    : wantcsv ? "the table with commas"
+                              : "the table"));
+    }
+    o.csv = wantcsv;
+    o.state = wantstate;
+    const double tfinal = std::find(o.given_options.begin(), o.given_options.end(), "--tfinal") !=
+                                  o.given_options.end()
+                              ? o.tfinal
+                              : from.q.tfinal;
+    o.q = from.q;
+    o.q.tfinal = tfinal;
+    o.given = true;
+    o.stepsgiven = true; // the note on the rules was the first run's
+    if (o.sal.empty()) o.sal = from.sal.name;
+    if (o.hdf5.empty()) o.hdf5 = from.hdf5;
+    if (o.checkpoint.empty()) o.checkpoint = o.resume;
     if (!o.hdf5.empty()) return usage("--hdf5 cannot go on from a checkpoint yet");
     if (!resumestdout(from.table, o.resume, cutstdout, error)) return usage(error);
     g = loadprogress(from);
@@ -107,7 +158,10 @@ int diagnose(diagoptions o) {
   outputmark table{"standard output", resume ? from.table.bytes : 0, resume ? from.table.crc : 0};
   const auto out = [&](std::string_view text, double time) {
     outs.text(text);
-    if (!outs.failed()) extend(table, text);
+    if (!outs.failed()) {
+      table.bytes += text.size();
+      table.crc = crc32(table.crc, text.data(), text.size());
+    }
     progressupdate(pr, time, seconds());
   };
   bool started = resume;
@@ -122,10 +176,15 @@ int diagnose(diagoptions o) {
   const stoprequest stop = [&] {
     return outs.failed() || !checkfault.empty() || stoprequested.load(std::memory_order_relaxed);
   };
-  checkclock clock(o, seconds());
+  const double every = o.checkseconds > 0                        ? o.checkseconds
+                       : o.checkevery > 0 && o.checkseconds == 0 ? 0
+                                                                 : defaultcheckseconds;
+  double lastsaved = seconds();
   const auto keep = [&](const particles& s, const runprogress& now, bool last) {
     if (o.checkpoint.empty() || outs.failed() || !checkfault.empty()) return;
-    if (!clock.due(now.snapshots, last, seconds())) return;
+    const bool due = last || (o.checkevery > 0 && now.snapshots % o.checkevery == 0) ||
+                     (every > 0 && seconds() - lastsaved >= every);
+    if (!due) return;
     outs.flush(); // what the checkpoint says the table holds is in the file first
     if (outs.failed()) return;
     checkpoint c;
@@ -135,7 +194,7 @@ int diagnose(diagoptions o) {
     c.table = table;
     if (!o.sal.empty()) c.sal = sal.mark(o.sal);
     if (!writecheckpoint(o.checkpoint, s, c, checkfault)) return;
-    clock.saved(seconds());
+    lastsaved = seconds();
   };
   const runend end =
       diagrun(p, q, ctx, o.state, o.csv, o.structure, out, each, stop, g, resume, keep);

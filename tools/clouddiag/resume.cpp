@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "frontend/runmarks.hpp"
 #include "snapio/crc32.hpp"
 
 namespace cloudcollapse {
@@ -37,7 +38,6 @@ bool takecheckpoint(diagoptions& o, const checkpoint& from, std::string& error) 
   o.given = true;
   o.stepsgiven = true; // the note on the rules was the first run's
   if (o.sal.empty()) o.sal = from.sal.name;
-  if (o.hdf5.empty()) o.hdf5 = from.hdf5;
   if (o.checkpoint.empty()) o.checkpoint = o.resume;
   return true;
 }
@@ -76,6 +76,21 @@ bool resumestdout(const outputmark& m, const std::string& from, bool& cut, std::
   ::close(fd);
   cut = holds;
   return holds;
+}
+
+tablekind kindof(const diagoptions& o) {
+  return o.state ? tablekind::state : o.csv ? tablekind::commas : tablekind::tabs;
+}
+
+checkpoint checkpointof(const diagoptions& o, const runparams& q, const runprogress& now,
+                        const outputmark& table, const outputmark& sal) {
+  checkpoint c;
+  c.q = q;
+  saveprogress(now, c);
+  c.kind = kindof(o);
+  c.table = table;
+  c.sal = sal;
+  return c;
 }
 
 void extend(outputmark& m, std::string_view text) {

@@ -1,6 +1,7 @@
-// Going on from a checkpoint, for each of the front ends of clouddiag's run (clouddiag, and
-// clouddiag-mpi's shared run and ensemble): the options that a checkpoint fixes, the check that an
-// output still holds what the run had written, and when the next checkpoint is due.
+// Checkpoints of clouddiag's run made by clouddiag-mpi's shared run and ensemble, by the rules of
+// clouddiag's own (tools/clouddiag/main.cpp), so that a checkpoint of either program resumes in
+// the other: the options that a checkpoint fixes, the check that an output still holds what the
+// run had written, what a checkpoint holds of the run and its outputs, and when one is due.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "clouddiag/options.hpp"
+#include "frontend/diagrun.hpp"
 #include "snapio/checkpoint.hpp"
 
 namespace cloudcollapse {
@@ -15,7 +17,8 @@ namespace cloudcollapse {
 // The options of a run resumed from the checkpoint `from` (o.resume): its parameters, with the
 // final time of --tfinal when given; its table's kind; its snapshot file and checkpoint file
 // unless others are given. False with a message when a given option contradicts the checkpoint
-// (one that would change the physics, or the table's kind). The HDF5 series is the caller's.
+// (one that would change the physics, or the table's kind). The HDF5 series is the caller's
+// (clouddiag-mpi does not go on with one yet).
 bool takecheckpoint(diagoptions& o, const checkpoint& from, std::string& error);
 
 // Whether the file open as `fd`, named `what` in messages ("standard output", "seed3/table.txt"),
@@ -29,6 +32,14 @@ bool holdsmark(int fd, const outputmark& m, const std::string& from, const std::
 // false with a message when it is shorter or changed. An empty file or a pipe takes the rest of
 // the output only.
 bool resumestdout(const outputmark& m, const std::string& from, bool& cut, std::string& error);
+
+// What standard output (or a seed's table) carries in the run of `o`.
+tablekind kindof(const diagoptions& o);
+
+// The checkpoint of the run of `o` (its parameters `q`) where `now` says it stands, its table
+// and snapshot file as far as `table` and `sal` say (`sal` unnamed: none).
+checkpoint checkpointof(const diagoptions& o, const runparams& q, const runprogress& now,
+                        const outputmark& table, const outputmark& sal);
 
 // The bytes `text` added to the output that `m` describes.
 void extend(outputmark& m, std::string_view text);

@@ -45,8 +45,7 @@ const char* seeddiffers(const diagoptions& o, const runparams& q, const checkpoi
   if (!same(q.radius, from.q.radius)) return "RADIUS";
   if (!same(q.vmax, from.q.vmax)) return "VMAX";
   if (q.seed != from.q.seed) return "the seed";
-  const tablekind kind = o.state ? tablekind::state : o.csv ? tablekind::commas : tablekind::tabs;
-  if (from.kind != kind) return o.state ? "--state" : o.csv ? "--csv" : "the table with tabs";
+  if (from.kind != kindof(o)) return o.state ? "--state" : o.csv ? "--csv" : "the table with tabs";
   return nullptr;
 }
 
@@ -150,12 +149,8 @@ verdict seedrun(const diagoptions& o, std::int32_t seed, const team& crew) {
     if (!clock.due(now.snapshots, last, seconds())) return;
     outs.flush(); // what the checkpoint says the table holds is in the file first
     if (outs.failed()) return;
-    checkpoint c;
-    c.q = q;
-    saveprogress(now, c);
-    c.kind = o.state ? tablekind::state : o.csv ? tablekind::commas : tablekind::tabs;
-    c.table = mark;
-    if (!salname.empty()) c.sal = sal.mark(salname);
+    const checkpoint c =
+        checkpointof(o, q, now, mark, salname.empty() ? outputmark{} : sal.mark(salname));
     if (writecheckpoint(ckptname, s, c, checkfault)) clock.saved(seconds());
   };
   const runend end =

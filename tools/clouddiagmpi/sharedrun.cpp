@@ -166,12 +166,8 @@ verdict sharedrun(MPI_Comm comm, diagoptions o, int threads) {
     // (An output that failed is reported as it is without a checkpoint: the run writes no more.)
     if (writer && !outs.failed() && clock.due(now.snapshots, last, seconds())) {
       outs.flush(); // what the checkpoint says the table holds is in the file first
-      checkpoint c;
-      c.q = q;
-      saveprogress(now, c);
-      c.kind = o.state ? tablekind::state : o.csv ? tablekind::commas : tablekind::tabs;
-      c.table = table;
-      if (!o.sal.empty()) c.sal = sal.mark(o.sal);
+      const checkpoint c =
+          checkpointof(o, q, now, table, o.sal.empty() ? outputmark{} : sal.mark(o.sal));
       std::string error;
       if (!outs.failed() && !writecheckpoint(o.checkpoint, s, c, error)) v = {1, error};
       if (!v.status) clock.saved(seconds());
