@@ -149,6 +149,23 @@ TEST(CheckpointMpi, ASharedRunStoppedWritesItsCheckpoint) {
   EXPECT_TRUE(scenes::readfile(dir.file("run.sal")) == scenes::readfile(dir.file("whole.sal")));
 }
 
+// A checkpoint that process 0 cannot write stops every process after the next block, as
+// clouddiag stops: the same table, ended the same way, with one report and status 1.
+TEST(CheckpointMpi, ACheckpointThatCannotBeWrittenStopsEveryProcess) {
+  const process::scratchdir dir;
+  const std::vector<std::string> args = {
+      "--threads", "1", "--checkpoint", "nowhere/run.ckpt", "--checkpoint-every", "2", "1", "6",
+      "0.1",       "5"};
+  const process::outcome ref = process::runwith(single, args, dir.path());
+  ASSERT_EQ(ref.status, 1);
+  const process::outcome r = job({{3, args}}, dir.path());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(r.err.starts_with("clouddiag-mpi: cannot create nowhere/run.ckpt: No such file"))
+      << r.err;
+  EXPECT_EQ(occurrences(r.err, "clouddiag-mpi:"), 1u) << r.err;
+  EXPECT_TRUE(r.out == ref.out) << r.out << "\n--\n" << ref.out;
+}
+
 // What cannot be continued is refused by every process at once, with one report naming the file
 // and what is wrong, status 2, and the snapshot file and the checkpoint as they were.
 TEST(CheckpointMpi, WhatCannotBeContinuedIsRefusedByEveryProcess) {

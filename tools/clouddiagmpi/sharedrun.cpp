@@ -156,12 +156,15 @@ verdict sharedrun(MPI_Comm comm, diagoptions o, int threads) {
     }
     if (verdict v = agree(comm, verdictof()); v.status) throw ended{v};
   };
-  const stoprequest stop = [&] { return share.stopagreed(); };
   // The checkpoints, as clouddiag's: process 0 writes them (every process holds the same state),
-  // and the processes agree on whether it could, so that one it cannot write ends them all here.
+  // and the processes agree on whether it could. One it cannot write stops every process after
+  // the next block, as a stop request does, and is the run's report: `checkfault` is the same in
+  // every process, so all of them skip the agreement on a stop alike.
+  std::string checkfault;
+  const stoprequest stop = [&] { return !checkfault.empty() || share.stopagreed(); };
   checkclock clock(o, seconds());
   const auto keep = [&](const particles& s, const runprogress& now, bool last) {
-    if (o.checkpoint.empty()) return;
+    if (o.checkpoint.empty() || !checkfault.empty()) return;
     verdict v;
     // (An output that failed is reported as it is without a checkpoint: the run writes no more.)
     if (writer && !outs.failed() && clock.due(now.snapshots, last, seconds())) {
@@ -172,7 +175,7 @@ verdict sharedrun(MPI_Comm comm, diagoptions o, int threads) {
       if (!outs.failed() && !writecheckpoint(o.checkpoint, s, c, error)) v = {1, error};
       if (!v.status) clock.saved(seconds());
     }
-    if (v = agree(comm, v); v.status) throw ended{v};
+    if (v = agree(comm, v); v.status) checkfault = v.report;
   };
 
   runend end = runend::finished;
@@ -185,6 +188,7 @@ verdict sharedrun(MPI_Comm comm, diagoptions o, int threads) {
   if (writer) outs.close(p.time);
   progressdone(pr);
   if (verdict v = agree(comm, verdictof()); v.status) return v;
+  if (!checkfault.empty()) return {1, checkfault};
   if (end == runend::stopped) {
     return {1, interruptedat(p.time)};
   }
