@@ -44,6 +44,7 @@ TEST(MpiOptions, TheSeedsTakeThePlaceOfSeed) {
     std::vector<std::string_view> args;
     bool ok, seeds;
     const char* error;
+    const char* checkpoint = ""; // the checkpoint's name, when taken
   };
   const cas cases[] = {
       {{"--stars", "50", "1", "6", "0.1", "12345"}, true, false, ""},
@@ -80,15 +81,34 @@ TEST(MpiOptions, TheSeedsTakeThePlaceOfSeed) {
        false,
        false,
        "--threads given twice"},
-      // Checkpoints are clouddiag's: taken here, they would be silently left out.
-      {{"--checkpoint", "run.ckpt", "1", "6", "0.1", "12345"},
+      // Checkpoints: clouddiag's for one run; in an ensemble one in each seed's folder, named
+      // by --checkpoint or by default, and the same command again resumes them.
+      {{"--checkpoint", "run.ckpt", "1", "6", "0.1", "12345"}, true, false, "", "run.ckpt"},
+      {{"--resume", "run.ckpt", "--tfinal", "8"}, true, false, ""},
+      {{"--checkpoint-every", "2", "1", "6", "0.1", "12345"},
        false,
        false,
-       "checkpoints are clouddiag's alone so far: --checkpoint and --resume are not taken here"},
-      {{"--resume", "run.ckpt"},
+       "--checkpoint-every and --checkpoint-seconds need --checkpoint FILE (or --resume)"},
+      {{"--seeds", "1-4", "--checkpoint-every", "2", "1", "6", "0.1"},
+       true,
+       true,
+       "",
+       "checkpoint"},
+      {{"--checkpoint-seconds=60", "--seeds", "1-4", "1", "6", "0.1"},
+       true,
+       true,
+       "",
+       "checkpoint"},
+      {{"--seeds", "1-4", "--checkpoint-every", "2", "--checkpoint", "c.ckpt", "1", "6", "0.1"},
+       true,
+       true,
+       "",
+       "c.ckpt"},
+      {{"--seeds", "1-4", "--resume", "seed1/checkpoint"},
        false,
        false,
-       "checkpoints are clouddiag's alone so far: --checkpoint and --resume are not taken here"},
+       "--resume and --seeds cannot be combined: the same --seeds command run again resumes the "
+       "seeds that did not finish from their checkpoints"},
   };
   for (const cas& c : cases) {
     mpioptions o;
@@ -97,6 +117,7 @@ TEST(MpiOptions, TheSeedsTakeThePlaceOfSeed) {
     EXPECT_EQ(error, c.error);
     if (c.ok) {
       EXPECT_EQ(o.seeds, c.seeds) << c.args[0];
+      EXPECT_EQ(o.diag.checkpoint, c.checkpoint) << c.args[0];
     }
   }
   mpioptions o;

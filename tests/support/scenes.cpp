@@ -52,6 +52,16 @@ std::string readfile(const std::string& path) {
   return s.str();
 }
 
+std::string rowsonly(std::string table) {
+  while (table.size() > 1) {
+    const std::size_t last = table.rfind('\n', table.size() - 2);
+    const std::size_t from = last == std::string::npos ? 0 : last + 1;
+    if (table.compare(from, 2, "# ") != 0) break;
+    table.resize(from);
+  }
+  return table;
+}
+
 void writefile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;

@@ -31,6 +31,11 @@ std::string readfile(const std::string& path);
 // Writes a whole file (binary), replacing what was there.
 void writefile(const std::string& path, const std::string& bytes);
 
+// What a table holds before its closing comment lines (the summary, a stop): up to the end of
+// its last line that does not begin with "# ", which is where the run's last checkpoint of its
+// rows says the table ends.
+std::string rowsonly(std::string table);
+
 // Where the test data lives inside the repository.
 std::string datapath(const std::string& name);
 

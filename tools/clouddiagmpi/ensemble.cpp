@@ -1,6 +1,8 @@
 #include "clouddiagmpi/ensemble.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "clouddiag/resume.hpp"
 #include "clouddiag/stepsnote.hpp"
 #include "diagnostics/table.hpp"
 #include "engine/team.hpp"
@@ -19,9 +22,11 @@
 #include "frontend/hdf5series.hpp"
 #include "frontend/memory.hpp"
 #include "frontend/outputs.hpp"
+#include "frontend/runmarks.hpp"
 #include "frontend/runsetup.hpp"
 #include "frontend/salout.hpp"
 #include "frontend/stops.hpp"
+#include "snapio/checkpoint.hpp"
 #include "snapio/hdf5snap.hpp"
 
 namespace cloudcollapse {
@@ -32,39 +37,131 @@ std::string seedfolder(std::int32_t seed) {
 
 namespace {
 
-// The run of one seed into its folder, on `crew`.
+// What a seed's checkpoint holds against this command: the name of the first of its options or
+// values that would change the checkpoint's run, or null. (The final time may change.)
+const char* seeddiffers(const diagoptions& o, const runparams& q, const checkpoint& from) {
+  if (const char* name = physicsdiffers(o, q, from.q)) return name;
+  const auto same = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  if (!same(q.radius, from.q.radius)) return "RADIUS";
+  if (!same(q.vmax, from.q.vmax)) return "VMAX";
+  if (q.seed != from.q.seed) return "the seed";
+  if (from.kind != kindof(o)) return o.state ? "--state" : o.csv ? "--csv" : "the table with tabs";
+  return nullptr;
+}
+
+// The seed's checkpoint, when its folder holds one: false with a message (status 2) when it
+// cannot be resumed by this command. `resume` says whether there is one to go on from.
+verdict findcheckpoint(const diagoptions& o, const runparams& q, const std::string& path,
+                       particles& p, checkpoint& from, bool& resume) {
+  resume = false;
+  struct stat st {};
+  if (path.empty() || (::stat(path.c_str(), &st) != 0 && errno == ENOENT)) return {};
+  std::string error;
+  if (!readcheckpoint(path, p, from, error)) return {2, error};
+  if (const char* name = seeddiffers(o, q, from)) {
+    return {2, std::string(name) + " contradicts the checkpoint " + path +
+                   ", whose run it would change"};
+  }
+  resume = true;
+  return {};
+}
+
+// The run of one seed into its folder, on `crew`. With checkpoints (o.checkpoint, a name in the
+// folder) a seed whose folder holds one goes on from it, its outputs cut back to the checkpoint
+// and continued as a resumed clouddiag run's are; and a seed whose checkpoint was written at
+// the end of its run (not at a stop, its last snapshot past this command's final time) is done:
+// none of its files is opened.
 verdict seedrun(const diagoptions& o, std::int32_t seed, const team& crew) {
   runparams q = o.q;
   q.seed = seed;
-  // The run's memory before any of its files is opened.
-  particles p(static_cast<std::size_t>(q.stars));
-  hdf5series hdf5(o.hdf5.empty() ? std::string() : seedfolder(seed) + "/" + o.hdf5, q.stars,
-                  o.structure, crew);
   const std::string folder = seedfolder(seed);
   const std::string name = folder + (o.state ? "/state.txt" : o.csv ? "/table.csv" : "/table.txt");
-  std::FILE* table = std::fopen(name.c_str(), "w");
-  if (!table) return {1, cannotwrite(name, errno)};
-  salout sal;
   const std::string salname = o.sal.empty() ? std::string() : folder + "/" + o.sal;
+  const std::string ckptname = o.checkpoint.empty() ? std::string() : folder + "/" + o.checkpoint;
+  runcontext ctx;
+  ctx.crew = crew;
+  particles p;
+  checkpoint from;
+  bool resume = false;
+  if (const verdict v = findcheckpoint(o, q, ckptname, p, from, resume); v.status) return v;
+  runprogress g;
+  if (resume) {
+    const double tfinal = q.tfinal;
+    q = from.q;
+    q.tfinal = tfinal;
+    if (!from.between && cloudrun(p, q, ctx, resumed).finished()) return {};
+    g = loadprogress(from);
+  } else {
+    // The run's memory before any of its files is opened.
+    p = particles(static_cast<std::size_t>(q.stars));
+  }
+  hdf5series hdf5(o.hdf5.empty() ? std::string() : folder + "/" + o.hdf5, q.stars, o.structure,
+                  crew);
+  std::FILE* table = nullptr;
+  salout sal;
   std::string opened;
-  if ((!salname.empty() && !sal.open(salname, opened)) || !hdf5.open(opened)) {
-    std::fclose(table);
-    return {1, opened};
+  if (resume) {
+    // As a resumed clouddiag run: the table must hold what the run had written, the snapshot
+    // file goes on where the checkpoint says, and only then is the table cut back.
+    const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+      return {2, "cannot resume from " + ckptname + ": " + name + ": " + std::strerror(errno)};
+    std::string error;
+    const bool salgoes = !salname.empty() && salname == from.sal.name;
+    if (!holdsmark(fd, from.table, ckptname, name, error) ||
+        (salgoes && !sal.resume(salname, from.sal, error))) {
+      ::close(fd);
+      return {2, error};
+    }
+    if ((!salname.empty() && !salgoes && !sal.open(salname, opened)) || !hdf5.open(opened)) {
+      ::close(fd);
+      return {1, opened};
+    }
+    if (::ftruncate(fd, static_cast<off_t>(from.table.bytes)) != 0 ||
+        ::lseek(fd, 0, SEEK_END) < 0 || !(table = ::fdopen(fd, "w"))) {
+      const int err = errno;
+      ::close(fd);
+      return {1, "cannot cut back " + name + ": " + std::strerror(err)};
+    }
+  } else {
+    table = std::fopen(name.c_str(), "w");
+    if (!table) return {1, cannotwrite(name, errno)};
+    if ((!salname.empty() && !sal.open(salname, opened)) || !hdf5.open(opened)) {
+      std::fclose(table);
+      return {1, opened};
+    }
   }
   // An output that fails stops the run after its block (outputs.hpp).
   runoutputs outs(table, name, sal, salname, hdf5);
-  const auto out = [&](std::string_view text, double) { outs.text(text); };
-  const auto each = [&](const particles& s) { outs.snapshot(s, q); };
-  const stoprequest stop = [&] {
-    return outs.failed() || stoprequested.load(std::memory_order_relaxed);
+  outputmark mark{name, resume ? from.table.bytes : 0, resume ? from.table.crc : 0};
+  const auto out = [&](std::string_view text, double) {
+    outs.text(text);
+    if (!outs.failed()) extend(mark, text);
   };
-  runcontext ctx;
-  ctx.crew = crew;
-  const runend end = diagrun(p, q, ctx, o.state, o.csv, o.structure, out, each, stop);
+  const auto each = [&](const particles& s) { outs.snapshot(s, q); };
+  // The checkpoints, as clouddiag's; one that cannot be written stops the run after its block.
+  std::string checkfault;
+  const stoprequest stop = [&] {
+    return outs.failed() || !checkfault.empty() || stoprequested.load(std::memory_order_relaxed);
+  };
+  checkclock clock(o, seconds());
+  const auto keep = [&](const particles& s, const runprogress& now, bool last) {
+    if (ckptname.empty() || outs.failed() || !checkfault.empty()) return;
+    if (!clock.due(now.snapshots, last, seconds())) return;
+    outs.flush(); // what the checkpoint says the table holds is in the file first
+    if (outs.failed()) return;
+    const checkpoint c =
+        checkpointof(o, q, now, mark, salname.empty() ? outputmark{} : sal.mark(salname));
+    if (writecheckpoint(ckptname, s, c, checkfault)) clock.saved(seconds());
+  };
+  const runend end =
+      diagrun(p, q, ctx, o.state, o.csv, o.structure, out, each, stop, g, resume, keep);
   outs.close(p.time);
   verdict fault;
   if (outs.failed()) {
     fault = {1, outs.why()};
+  } else if (!checkfault.empty()) {
+    fault = {1, checkfault};
   } else if (end == runend::stopped) {
     fault = {1, "seed " + std::to_string(seed) + " " + interruptedat(p.time)};
   }

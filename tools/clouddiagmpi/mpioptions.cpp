@@ -1,5 +1,6 @@
 #include "clouddiagmpi/mpioptions.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <vector>
@@ -55,10 +56,22 @@ bool parsempi(std::span<const std::string_view> args, mpioptions& o, std::string
     }
     o.seeds = true;
   }
-  if (!parsediag(rest, o.diag, error, o.seeds ? 3 : 4)) return false;
-  if (!o.diag.checkpoint.empty() || !o.diag.resume.empty()) {
-    error = "checkpoints are clouddiag's alone so far: --checkpoint and --resume are not taken "
-            "here";
+  // In an ensemble every seed keeps its checkpoint in its folder, under --checkpoint's name or
+  // this one, so that --checkpoint-every or --checkpoint-seconds alone asks for them.
+  const auto given = [&](std::string_view name) {
+    return std::any_of(rest.begin(), rest.end(), [&](std::string_view w) {
+      return w == name || (w.starts_with(name) && w.size() > name.size() && w[name.size()] == '=');
+    });
+  };
+  std::vector<std::string_view> words = rest;
+  if (o.seeds && !given("--checkpoint") &&
+      (given("--checkpoint-every") || given("--checkpoint-seconds"))) {
+    words.insert(words.end(), {"--checkpoint", seedcheckpoint});
+  }
+  if (!parsediag(words, o.diag, error, o.seeds ? 3 : 4)) return false;
+  if (o.seeds && !o.diag.resume.empty()) {
+    error = "--resume and --seeds cannot be combined: the same --seeds command run again "
+            "resumes the seeds that did not finish from their checkpoints";
     return false;
   }
   return true;
@@ -80,7 +93,20 @@ std::string mpiusage() {
       "                   processes and their threads; the run of seed S writes its table (or\n"
       "                   state) to seedS/table.txt (table.csv, state.txt) and its snapshot\n"
       "                   file, with --sal FILE, to seedS/FILE, each the file clouddiag writes\n"
-      "                   for that seed\n"
+      "                   for that seed. With --checkpoint-every K (or --checkpoint-seconds S,\n"
+      "                   or --checkpoint FILE) each seed keeps its checkpoint in its folder,\n"
+      "                   as seedS/checkpoint (seedS/FILE); the same command run again, after\n"
+      "                   an interrupt or the end of a batch job, goes on with every seed that\n"
+      "                   did not finish, its files cut back to its checkpoint and continued,\n"
+      "                   and leaves alone every seed whose checkpoint was written at the end\n"
+      "                   of its run (a seed without a checkpoint starts again)\n"
+      "\n"
+      "Checkpoints: process 0 writes clouddiag's checkpoint file, and every process reads it\n"
+      "back (on a file system they share): a checkpoint of clouddiag or clouddiag-mpi resumes in\n"
+      "either, bit for bit, on any number of processes and threads. Under mpirun standard output\n"
+      "is a pipe, which cannot be cut back: a resumed run writes the rest of the table only, "
+      "after\n"
+      "the lines the first part wrote beyond its checkpoint (its closing comment lines).\n"
       "\n"
       "Threads: by default each process takes its share of the CPUs it may run on with the\n"
       "other processes of its machine (mpirun binds processes to cores or sockets unless told\n"
@@ -89,12 +115,6 @@ std::string mpiusage() {
       "The options of clouddiag:\n";
   const char* options = std::strstr(diagusage, "\nOutput:\n");
   std::string rest = options ? options + 1 : diagusage;
-  // Without clouddiag's checkpoints, which are not taken here.
-  const std::size_t from = rest.find("\nCheckpoints (");
-  const std::size_t to = rest.find("  --threads T");
-  if (from != std::string::npos && to != std::string::npos && to > from) {
-    rest.erase(from, to - from);
-  }
   text += rest;
   return text;
 }

@@ -21,6 +21,9 @@ struct mpioptions {
 // The most seeds an ensemble may have.
 inline constexpr std::int32_t maxseeds = 100000;
 
+// The name of each seed's checkpoint in its folder when --checkpoint does not give one.
+inline constexpr const char* seedcheckpoint = "checkpoint";
+
 // Fills `o` from the arguments after the program's name. On a fault returns false with a message.
 bool parsempi(std::span<const std::string_view> args, mpioptions& o, std::string& error);
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "clouddiag/resume.hpp"
 #include "clouddiag/stepsnote.hpp"
 #include "diagnostics/table.hpp"
 #include "engine/ranks.hpp"
@@ -19,10 +20,12 @@
 #include "frontend/memory.hpp"
 #include "frontend/outputs.hpp"
 #include "frontend/progress.hpp"
+#include "frontend/runmarks.hpp"
 #include "frontend/runsetup.hpp"
 #include "frontend/salout.hpp"
 #include "frontend/stops.hpp"
 #include "mpi/mpishare.hpp"
+#include "snapio/checkpoint.hpp"
 #include "snapio/hdf5snap.hpp"
 
 namespace cloudcollapse {
@@ -34,13 +37,44 @@ struct ended {
   verdict why;
 };
 
+// A run resumed from the checkpoint o.resume: every process reads the file itself (each holds
+// the whole state) and takes its options; process 0 checks that standard output still holds
+// what the run had written (`cut`: it is to be cut back to that). A refusal, agreed by all, has
+// status 2 and leaves every file as it was.
+verdict takeresume(MPI_Comm comm, diagoptions& o, particles& p, checkpoint& from, bool& cut) {
+  int rank = 0;
+  MPI_Comm_rank(comm, &rank);
+  std::string error;
+  verdict mine;
+  if (!readcheckpoint(o.resume, p, from, error) || !takecheckpoint(o, from, error)) {
+    mine = {2, error};
+  } else if (!o.hdf5.empty()) {
+    mine = {2, "--hdf5 cannot go on from a checkpoint yet"};
+  } else if (o.q.scheme == forcescheme::neighbours) {
+    mine = {2, "--scheme neighbours: not shared among processes yet; resume " + o.resume +
+                   " with clouddiag"};
+  } else if (rank == 0 && !resumestdout(from.table, o.resume, cut, error)) {
+    mine = {2, error};
+  }
+  if (mine.status) mine.report += "\nTry 'clouddiag-mpi --help'.";
+  return agree(comm, mine);
+}
+
 } // namespace
 
-verdict sharedrun(MPI_Comm comm, const diagoptions& o, int threads) {
+verdict sharedrun(MPI_Comm comm, diagoptions o, int threads) {
   int rank = 0, ranks = 1;
   MPI_Comm_rank(comm, &rank);
   MPI_Comm_size(comm, &ranks);
   const bool writer = rank == 0;
+  const bool resume = !o.resume.empty();
+  particles p;
+  checkpoint from;
+  bool cutstdout = false;
+  if (resume) {
+    if (const verdict v = takeresume(comm, o, p, from, cutstdout); v.status) return v;
+  }
+  runprogress g = resume ? loadprogress(from) : runprogress{};
   const runparams& q = o.q;
   const auto n = static_cast<std::size_t>(q.stars);
 
@@ -77,12 +111,21 @@ verdict sharedrun(MPI_Comm comm, const diagoptions& o, int threads) {
                    std::to_string(fewest) + " threads: " + e.code().message()};
   }
   if (const verdict v = agree(comm, mine); v.status) return v;
-  particles p(n);
+  if (!resume) p = particles(n);
   hdf5series hdf5(writer ? o.hdf5 : std::string(), q.stars, o.structure, ctx.crew);
   salout sal;
   std::string opened;
-  if (writer && ((!o.sal.empty() && !sal.open(o.sal, opened)) || !hdf5.open(opened))) {
+  // A resumed run's snapshot file goes on where its checkpoint says, as clouddiag's does.
+  const bool salgoes = resume && !o.sal.empty() && o.sal == from.sal.name;
+  if (writer && salgoes && !sal.resume(o.sal, from.sal, opened)) {
+    mine = {2, opened};
+  } else if (writer &&
+             ((!o.sal.empty() && !salgoes && !sal.open(o.sal, opened)) || !hdf5.open(opened))) {
     mine = {1, opened};
+  } else if (writer && cutstdout &&
+             (::ftruncate(1, static_cast<off_t>(from.table.bytes)) != 0 ||
+              ::lseek(1, 0, SEEK_END) < 0)) {
+    mine = {1, std::string("cannot cut back standard output: ") + std::strerror(errno)};
   }
   if (const verdict v = agree(comm, mine); v.status) return v;
   mpishare share(comm, n, stoprequested);
@@ -96,12 +139,14 @@ verdict sharedrun(MPI_Comm comm, const diagoptions& o, int threads) {
   // others write nothing at all. The processes agree on it at every snapshot.
   runoutputs outs(stdout, "the output", sal, o.sal, hdf5);
   const auto verdictof = [&] { return outs.failed() ? verdict{1, outs.why()} : verdict{}; };
+  outputmark table{"standard output", resume ? from.table.bytes : 0, resume ? from.table.crc : 0};
   const auto out = [&](std::string_view text, double time) {
     if (!writer) return;
     outs.text(text);
+    if (!outs.failed()) extend(table, text);
     progressupdate(pr, time, seconds());
   };
-  bool started = false;
+  bool started = resume;
   const auto each = [&](const particles& s) {
     if (writer && !started) std::fputs(firststepnote(s, "clouddiag-mpi").c_str(), stderr);
     started = true;
@@ -111,11 +156,31 @@ verdict sharedrun(MPI_Comm comm, const diagoptions& o, int threads) {
     }
     if (verdict v = agree(comm, verdictof()); v.status) throw ended{v};
   };
-  const stoprequest stop = [&] { return share.stopagreed(); };
+  // The checkpoints, as clouddiag's: process 0 writes them (every process holds the same state),
+  // and the processes agree on whether it could. One it cannot write stops every process after
+  // the next block, as a stop request does, and is the run's report: `checkfault` is the same in
+  // every process, so all of them skip the agreement on a stop alike.
+  std::string checkfault;
+  const stoprequest stop = [&] { return !checkfault.empty() || share.stopagreed(); };
+  checkclock clock(o, seconds());
+  const auto keep = [&](const particles& s, const runprogress& now, bool last) {
+    if (o.checkpoint.empty() || !checkfault.empty()) return;
+    verdict v;
+    // (An output that failed is reported as it is without a checkpoint: the run writes no more.)
+    if (writer && !outs.failed() && clock.due(now.snapshots, last, seconds())) {
+      outs.flush(); // what the checkpoint says the table holds is in the file first
+      const checkpoint c =
+          checkpointof(o, q, now, table, o.sal.empty() ? outputmark{} : sal.mark(o.sal));
+      std::string error;
+      if (!outs.failed() && !writecheckpoint(o.checkpoint, s, c, error)) v = {1, error};
+      if (!v.status) clock.saved(seconds());
+    }
+    if (v = agree(comm, v); v.status) checkfault = v.report;
+  };
 
   runend end = runend::finished;
   try {
-    end = diagrun(p, q, ctx, o.state, o.csv, o.structure, out, each, stop);
+    end = diagrun(p, q, ctx, o.state, o.csv, o.structure, out, each, stop, g, resume, keep);
   } catch (const ended& e) {
     progressdone(pr);
     return e.why;
@@ -123,6 +188,7 @@ verdict sharedrun(MPI_Comm comm, const diagoptions& o, int threads) {
   if (writer) outs.close(p.time);
   progressdone(pr);
   if (verdict v = agree(comm, verdictof()); v.status) return v;
+  if (!checkfault.empty()) return {1, checkfault};
   if (end == runend::stopped) {
     return {1, interruptedat(p.time)};
   }

@@ -11,8 +11,10 @@
 
 namespace cloudcollapse {
 
-// The run of `o` on `threads` threads in each process; every process returns the same verdict
-// (status 0: done).
-verdict sharedrun(MPI_Comm comm, const diagoptions& o, int threads);
+// The run of `o` on `threads` threads in each process, or with o.resume the run of that
+// checkpoint going on; every process returns the same verdict (status 0: done). With
+// o.checkpoint process 0 keeps the run's checkpoint there, in clouddiag's format: a checkpoint of
+// either program resumes in the other, on any number of processes and threads.
+verdict sharedrun(MPI_Comm comm, diagoptions o, int threads);
 
 } // namespace cloudcollapse
