@@ -57,6 +57,13 @@ TEST(CheckpointProgram, AResumedRunIsTheRunMadeAtOnce) {
       {"example, first snapshot", {"--csv"}, {"1", "0", "0.1", "12345"}, "6", "1", "3", "7"},
       {"example, state", {"--state"}, {"1", "4.75", "0.1", "12345"}, "6", "5", "7", "1"},
       {"cold 3001", cold, {"1", "0.25", "0.1", "7"}, "0.5", "2", "3", "1"},
+      {"example, half-mass radius sampled",
+       {"--rh-sampling", "0.015625"},
+       {"1", "1.25", "0.1", "12345"},
+       "6",
+       "2",
+       "1",
+       "3"},
   };
   for (const identity& c : cases) {
     SCOPED_TRACE(c.what);

@@ -37,6 +37,8 @@ struct fixture {
     c.pendingcorrections = 17;
     c.between = true;
     c.diag = {true, -0.25, 0.125, 1e-7, 0.5, 0.3, 0.75, 1.0, 0.75};
+    c.q.rhsampling = 0.015625;
+    c.samples = {97, 0.0625, 1.4375};
     c.kind = tablekind::commas;
     c.table = {"table.csv", 4096, 0xDEADBEEF};
     c.sal = {"run.sal", 12000, 0x12345678};
@@ -75,6 +77,10 @@ TEST(Checkpoint, ReadsBackEveryFieldAndValueBitForBit) {
   EXPECT_EQ(c.pendingcorrections, 17);
   EXPECT_TRUE(c.between);
   EXPECT_EQ(std::memcmp(&c.diag.energy0, &f.c.diag.energy0, 8 * sizeof(double)), 0);
+  EXPECT_EQ(c.q.rhsampling, 0.015625);
+  EXPECT_EQ(c.samples.next, 97);
+  EXPECT_EQ(c.samples.min, 0.0625);
+  EXPECT_EQ(c.samples.mintime, 1.4375);
   EXPECT_EQ(c.kind, tablekind::commas);
   EXPECT_EQ(c.table.name, "table.csv");
   EXPECT_EQ(c.table.crc, 0xDEADBEEFu);
@@ -101,10 +107,10 @@ TEST(Checkpoint, RefusesWhatIsNotAWholeCheckpointAndSaysWhy) {
       {"text", [](std::string) { return std::string("0.5\n1.0\n"); }, "not a checkpoint"},
       {"other version",
        [](std::string b) {
-         b[8] = 2;
+         b[8] = 1; // the version before the sampled half-mass radius
          return b;
        },
-       "version 2, not 1"},
+       "version 1, not 2"},
       {"cut in the record", [](std::string b) { return b.substr(0, b.size() / 2); }, "cut or torn"},
       {"cut by a byte", [](std::string b) { return b.substr(0, b.size() - 1); }, "cut or torn"},
       {"a byte more", [](std::string b) { return b + "x"; }, "cut or torn"},

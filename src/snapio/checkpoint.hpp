@@ -18,7 +18,7 @@
 
 namespace cloudcollapse {
 
-inline constexpr std::uint32_t checkpointversion = 1;
+inline constexpr std::uint32_t checkpointversion = 2;
 
 // How far one output got: its name, the bytes written up to the checkpoint, and their CRC-32, by
 // which a resumed run knows the file still holds what the run wrote.
@@ -44,6 +44,14 @@ struct runmarks {
   double time = 0;
 };
 
+// The half-mass radius sampled at its own step (q.rhsampling): the next sample's number k, and
+// the smallest radius so far with its time.
+struct samplemarks {
+  std::int64_t next = 0;
+  double min = 0;
+  double mintime = 0;
+};
+
 struct checkpoint {
   runparams q;        // (q.given is always null: a state given from outside is in the record)
   bool given = false; // the run began from a state given from outside (--from, arrays)
@@ -54,6 +62,7 @@ struct checkpoint {
   std::int64_t pendingcorrections = 0; // checkpoint was written between two snapshots
   bool between = false; // written at a stop between two snapshots: tnext is the next snapshot's
   runmarks diag;
+  samplemarks samples;
   tablekind kind = tablekind::tabs;
   outputmark table;                     // standard output, when it is a file
   outputmark sal;                       // the snapshot file
