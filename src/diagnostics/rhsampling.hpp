@@ -32,6 +32,10 @@ struct rhwork {
   shelllist shells;
 };
 
+// Its bytes per star.
+inline constexpr std::uint64_t rhworkbytes =
+    sizeof(decltype(rhwork::pos)::value_type) + sizeof(shelllist::value_type);
+
 // Takes every sample k * step from s.next on that the record's state gives: those before its
 // next block (time < p.tmin). The record must hold the state after a block (or the start) whose
 // time is at or before the first of them, which holds when this is called at the start and after
