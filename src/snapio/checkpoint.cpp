@@ -184,6 +184,7 @@ void putparams(builder& s, const runparams& q) {
   s.value(static_cast<std::uint8_t>(q.scheme));
   s.value(q.nbtarget);
   s.value(q.rhsampling);
+  s.value(static_cast<std::uint8_t>(q.exact));
 }
 
 void putmark(builder& s, const outputmark& m) {
@@ -338,6 +339,7 @@ bool readparams(source s, runparams& q, bool& fromfile) {
   q.scheme = static_cast<forcescheme>(scheme);
   q.nbtarget = s.value<std::int32_t>();
   q.rhsampling = s.value<double>();
+  q.exact = s.value<std::uint8_t>() != 0;
   return s.whole() && steps <= static_cast<std::uint8_t>(steprule::aarseth) &&
          model <= static_cast<std::uint8_t>(cloudmodel::fractal) &&
          masses <= static_cast<std::uint8_t>(massspectrum::kroupa) &&

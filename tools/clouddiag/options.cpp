@@ -587,6 +587,7 @@ const char* physicsdiffers(const diagoptions& o, const runparams& a, const runpa
       {"--interval", same(a.interval, b.interval)},
       {"--smax", same(a.smax, b.smax)},
       {"--rh-sampling", same(a.rhsampling, b.rhsampling)},
+      {"--exact", a.exact == b.exact},
       {"--steps", a.steps == b.steps},
       {"--startup", same(a.etas, b.etas)},
       {"--virial", a.virial.has_value() == b.virial.has_value() &&
