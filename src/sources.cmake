@@ -78,6 +78,7 @@ set(cc_diagnostics_sources
   ${cc_src}/diagnostics/diagnostics.cpp
   ${cc_src}/diagnostics/series.cpp
   ${cc_src}/diagnostics/table.cpp
+  ${cc_src}/diagnostics/rhsampling.cpp
   ${cc_src}/diagnostics/structurecols.cpp
   ${cc_src}/diagnostics/unbinding.cpp
 )

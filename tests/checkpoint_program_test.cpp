@@ -107,6 +107,20 @@ TEST(CheckpointProgram, AResumedRunIsTheRunMadeAtOnce) {
        "3",
        "3",
        "1"},
+      {"example, exact snapshots",
+       {"--exact", "--interval", "0.3"},
+       {"1", "2", "0.1", "12345"},
+       "6",
+       "2",
+       "1",
+       "3"},
+      {"example, half-mass radius sampled",
+       {"--rh-sampling", "0.015625"},
+       {"1", "1.25", "0.1", "12345"},
+       "6",
+       "2",
+       "1",
+       "3"},
   };
   for (const identity& c : cases) {
     SCOPED_TRACE(c.what);

@@ -38,6 +38,8 @@ struct fixture {
     c.pendingcorrections = 17;
     c.between = true;
     c.diag = {true, -0.25, 0.125, 1e-7, 0.5, 0.3, 0.75, 1.0, 0.75};
+    c.q.rhsampling = 0.015625;
+    c.samples = {97, 0.0625, 1.4375};
     c.kind = tablekind::commas;
     c.table = {"table.csv", 4096, 0xDEADBEEF};
     c.sal = {"run.sal", 12000, 0x12345678};
@@ -80,6 +82,10 @@ TEST(Checkpoint, ReadsBackEveryFieldAndValueBitForBit) {
   EXPECT_EQ(c.pendingcorrections, 17);
   EXPECT_TRUE(c.between);
   EXPECT_EQ(std::memcmp(&c.diag.energy0, &f.c.diag.energy0, 8 * sizeof(double)), 0);
+  EXPECT_EQ(c.q.rhsampling, 0.015625);
+  EXPECT_EQ(c.samples.next, 97);
+  EXPECT_EQ(c.samples.min, 0.0625);
+  EXPECT_EQ(c.samples.mintime, 1.4375);
   EXPECT_EQ(c.kind, tablekind::commas);
   EXPECT_EQ(c.table.name, "table.csv");
   EXPECT_EQ(c.table.crc, 0xDEADBEEFu);

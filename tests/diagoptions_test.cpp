@@ -222,6 +222,12 @@ TEST(DiagOptions, Refused) {
       {{"--exact=yes"}, "--exact takes no value"},
       {{"--exact", "--exact"}, "--exact given twice"},
       {{"--structure", "--state"}, "--structure and --state cannot be combined"},
+      {{"--rh-sampling", "-0.5"},
+       "--rh-sampling \"-0.5\": must be 0 (at the snapshots only) or a finite number above 0"},
+      {{"--rh-sampling", "inf"},
+       "--rh-sampling \"inf\": must be 0 (at the snapshots only) or a finite number above 0"},
+      {{"--rh-sampling", "0.01", "--state"},
+       "--rh-sampling and --state cannot be combined: the state has no summary"},
       {{"--lagrange", "0.5"}, "--lagrange needs --structure"},
       {{"--density-neighbours", "8"}, "--density-neighbours needs --structure"},
       {{"--structure", "--density-neighbours", "1"},
@@ -349,8 +355,12 @@ TEST(DiagOptions, TheStructureColumns) {
   m.q.stars = 31;
   EXPECT_EQ(checkrun(m, error), structureavailable()) << error;
   diagoptions x;
-  ASSERT_TRUE(parsediag(std::vector<std::string_view>{"--exact", "--interval", "0.1"}, x, error));
+  ASSERT_TRUE(parsediag(
+      std::vector<std::string_view>{"--exact", "--interval", "0.1", "--rh-sampling=0.0078125"}, x,
+      error));
   EXPECT_TRUE(x.q.exact);
+  EXPECT_EQ(x.q.rhsampling, 0.0078125);
+  EXPECT_EQ(o.q.rhsampling, 0.0) << "at the snapshots unless asked";
 }
 
 // A front end that makes the seeds itself takes the first three values only.

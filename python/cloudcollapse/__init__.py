@@ -33,6 +33,16 @@ The keyword parameters, each defaulting to the program's constant:
                rules, steps="program" is refused with it)
     neighbours the neighbour scheme's target number of neighbours (round(sqrt N) within 8
                and 100)
+    snapshots  "blocks" (the default: each snapshot at the first block time that reaches the
+               next multiple of interval, the program's) or "exact": at exactly k x interval,
+               every star predicted to that time with the integrator's Hermite predictor, on the
+               same blocks (clouddiag --exact)
+    rh_sampling
+               None or 0 (the default), or a step H: the run searches its smallest half-mass
+               radius at every k x H, every star predicted to that time as by "exact" snapshots
+               and the blocks left as they are, so the minimum does not depend on the interval
+               (clouddiag --rh-sampling); a run's ``rh_sampled`` holds it. A power of two such as
+               1/128 falls on block times. Not in an ensemble
 
 The initial state (clouddiag's options of the same names, see clouddiag(1)):
 
@@ -126,11 +136,14 @@ class Run:
         blocks, steps (S,)  (integers: blocks and star steps since the previous snapshot)
 
     ``params`` holds the run's values and parameters (radius, tfinal, vmax, seed, stars, eps2,
-    eta, interval, smax, virial, steps, etas, threads). A run read from a snapshot file has no
-    state: those attributes and ``params`` are None.
+    eta, interval, smax, virial, steps, etas, threads; snapshots and rh_sampling when given).
+    ``rh_sampled`` is, for a run made with rh_sampling, its smallest half-mass radius sampled at
+    that step, {"radius": r, "time": t, "step": H} (the summary line of clouddiag
+    --rh-sampling H), and None otherwise. A run read from a snapshot file has no state: those
+    attributes and ``params`` are None.
     """
 
-    __slots__ = ("time", "pos", "vel", "step", "mass") + _STATE + ("params",)
+    __slots__ = ("time", "pos", "vel", "step", "mass") + _STATE + ("params", "rh_sampled")
 
     def __init__(self, arrays: Dict[str, Any]):
         for name in self.__slots__:
@@ -195,6 +208,11 @@ def run(radius: float, tfinal: float, vmax: float, seed: int, **params: Any) -> 
         steps      the step rules, "program" (the default) or "aarseth" (for science runs:
                    see the module's docstring)
         startup    the start-up step's coefficient under steps="aarseth" (0.01)
+        snapshots  "blocks" (the default) or "exact": snapshots at exactly k x interval, every
+                   star predicted to that time (clouddiag --exact)
+        rh_sampling
+                   a step H at which the smallest half-mass radius is searched (the Run's
+                   rh_sampled); None: none
         model, w0, alpha, dimension, cutoff, masses, mmin, mmax, units, com, pos, vel, mass
                    the initial state, as the module's docstring says
 
@@ -230,7 +248,8 @@ class Simulation:
     ``snapshot`` is the current Snapshot, and ``pos``, ``vel``, ``mass``, ``step`` its
     synchronised full-precision state (state_pos, ...): copies, taken at the snapshot, that stay as
     they are while the run goes on. ``time`` is the current snapshot's time, ``finished`` whether it
-    is past tfinal (where run() and simulate() end), ``params`` the run's values and parameters.
+    is past tfinal (where run() and simulate() end), ``params`` the run's values and parameters,
+    ``rh_sampled`` the smallest half-mass radius sampled so far with rh_sampling (as in a Run).
 
     progress: True for a bar on standard error, or a function progress(time, tfinal), called at
     every snapshot. advance() releases the interpreter lock; Ctrl-C stops it after its current
@@ -305,6 +324,10 @@ class Simulation:
     @property
     def params(self) -> Dict[str, Any]:
         return self._run.params
+
+    @property
+    def rh_sampled(self) -> Optional[Dict[str, float]]:
+        return self._run.rh_sampled
 
     @property
     def pos(self) -> np.ndarray:

@@ -24,6 +24,7 @@ class Run:
     blocks: Optional[_Counts]
     steps: Optional[_Counts]
     params: Optional[Dict[str, Any]]
+    rh_sampled: Optional[Dict[str, float]]
     def __init__(self, arrays: Dict[str, Any]) -> None: ...
     @property
     def stars(self) -> int: ...
@@ -74,6 +75,8 @@ class Simulation:
         mmax: Optional[float] = ...,
         units: Optional[str] = ...,
         com: Optional[bool] = ...,
+        snapshots: Optional[str] = ...,
+        rh_sampling: Optional[float] = ...,
         pos: Optional[npt.ArrayLike] = ...,
         vel: Optional[npt.ArrayLike] = ...,
         mass: Optional[npt.ArrayLike] = ...,
@@ -98,6 +101,8 @@ class Simulation:
     def interrupted(self) -> bool: ...
     @property
     def params(self) -> Dict[str, Any]: ...
+    @property
+    def rh_sampled(self) -> Optional[Dict[str, float]]: ...
     @property
     def pos(self) -> _Reals: ...
     @property
@@ -132,6 +137,8 @@ def run(
     mmax: Optional[float] = ...,
     units: Optional[str] = ...,
     com: Optional[bool] = ...,
+    snapshots: Optional[str] = ...,
+    rh_sampling: Optional[float] = ...,
     pos: Optional[npt.ArrayLike] = ...,
     vel: Optional[npt.ArrayLike] = ...,
     mass: Optional[npt.ArrayLike] = ...,
@@ -161,6 +168,8 @@ def simulate(
     mmax: Optional[float] = ...,
     units: Optional[str] = ...,
     com: Optional[bool] = ...,
+    snapshots: Optional[str] = ...,
+    rh_sampling: Optional[float] = ...,
     pos: Optional[npt.ArrayLike] = ...,
     vel: Optional[npt.ArrayLike] = ...,
     mass: Optional[npt.ArrayLike] = ...,
@@ -200,6 +209,7 @@ def ensemble(
     mmax: Optional[float] = ...,
     units: Optional[str] = ...,
     com: Optional[bool] = ...,
+    snapshots: Optional[str] = ...,
 ) -> Dict[str, npt.NDArray[Any]]: ...
 def read_sal(path: _Path, stars: Optional[int] = ...) -> Run: ...
 def write_sal(run: Run, path: _Path) -> None: ...

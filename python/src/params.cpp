@@ -49,6 +49,8 @@ constexpr keyword keywords[] = {
     {"mmin", param::mmin, kind::real},
     {"mmax", param::mmax, kind::real},
     {"units", param::units, kind::name},
+    {"snapshots", std::nullopt, kind::name},
+    {"rh_sampling", param::rhsampling, kind::real},
     {"com", std::nullopt, kind::flag},
 };
 
@@ -65,9 +67,9 @@ int nameindex(const std::string& text, const char* const (&names)[n]) {
   return -1;
 }
 
-// The module names a parameter by its engine name.
+// The module names a parameter by its engine name, as an identifier.
 std::string enginename(param p) {
-  return paramname(p);
+  return p == param::rhsampling ? "rh_sampling" : paramname(p);
 }
 
 std::string reprtext(const pb::handle& v) {
@@ -201,6 +203,15 @@ pyparams makeparams(const pb::handle& radius, const pb::handle& tfinal, const pb
       q.com = value.cast<bool>();
       continue;
     }
+    if (w.type == kind::name && !w.given) { // snapshots
+      if (!pb::isinstance<pb::str>(value)) wrongtype(w.name, value, "a str, 'blocks' or 'exact'");
+      const auto text = value.cast<std::string>();
+      if (text != "blocks" && text != "exact") {
+        throw pb::value_error(name + " " + reprtext(value) + ": must be blocks or exact");
+      }
+      q.exact = text == "exact";
+      continue;
+    }
     if (!w.given) {
       asked = static_cast<int>(integerarg(w.name, value, 1, maxteam));
       continue;
@@ -301,6 +312,9 @@ pyparams makeparams(const pb::handle& radius, const pb::handle& tfinal, const pb
     case param::mmax:
       q.mmax = realarg(w.name, value);
       break;
+    case param::rhsampling:
+      q.rhsampling = realarg(w.name, value);
+      break;
     default:
       break;
     }
@@ -341,6 +355,9 @@ pyparams makeparams(const pb::handle& radius, const pb::handle& tfinal, const pb
       message += " " + reprtext(values[k]) + ": must be " + fault->text;
     }
     throw pb::value_error(message);
+  }
+  if (ensemble && q.rhsampling > 0) {
+    throw pb::value_error("rh_sampling: an ensemble gives the table's rows, which have no summary");
   }
   const int threads = teamthreads(asked > 0 ? asked : ensemble ? 1 : 0);
   memorycheck(q, threads);
@@ -396,6 +413,9 @@ pb::dict paramsdict(const pyparams& p) {
   d["mmax"] = q.mmax;
   d["units"] = q.henon ? "henon" : "model";
   d["com"] = q.tocom();
+  // (a run at block-time snapshots without samples has the parameters it always had)
+  if (q.exact) d["snapshots"] = "exact";
+  if (q.rhsampling > 0) d["rh_sampling"] = q.rhsampling;
   d["threads"] = p.threads;
   return d;
 }
@@ -440,6 +460,8 @@ runparams fromdict(const pb::dict& d) {
     if (d.contains(name)) q.*member = d[name].cast<double>();
   }
   if (d.contains("com")) q.com = d["com"].cast<bool>();
+  if (d.contains("snapshots")) q.exact = d["snapshots"].cast<std::string>() == "exact";
+  if (d.contains("rh_sampling")) q.rhsampling = d["rh_sampling"].cast<double>();
   return q;
 }
 

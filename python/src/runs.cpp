@@ -8,6 +8,7 @@
 
 #include "bindings.hpp"
 #include "engine/team.hpp"
+#include "frontend/diagrun.hpp"
 #include "frontend/runsetup.hpp"
 #include "interruptible.hpp"
 #include "params.hpp"
@@ -28,7 +29,10 @@ public:
   explicit simulation(const pyparams& p)
       : p_(p), record_(static_cast<std::size_t>(p.q.stars), listwidth(p.q)) {
     ctx_.crew = team(p.threads);
-    interruptible([&](const stoprequest&) { run_.emplace(record_, p_.q, ctx_); });
+    interruptible([&](const stoprequest&) {
+      run_.emplace(record_, p_.q, ctx_);
+      samplehalfmass(record_, p_.q.rhsampling, rh_, rw_);
+    });
   }
 
   // The run of a checkpoint, on `threads` threads (0: every CPU).
@@ -40,6 +44,7 @@ public:
     p_.threads = teamthreads(threads);
     ctx_.crew = team(p_.threads);
     marks_ = c;
+    rh_ = {c.samples.next, c.samples.min, c.samples.mintime};
     count_ = {c.pendingblocks, c.pendingcorrections};
     run_.emplace(record_, p_.q, ctx_, resumed);
   }
@@ -60,7 +65,8 @@ public:
   // stopped.
   pb::dict advance() {
     interruptible([&](const stoprequest& stop) {
-      advanced a = marks_.between ? run_->rest(stop) : run_->next(stop);
+      const stoprequest sampled = sampledstop(record_, p_.q, rh_, rw_, stop);
+      advanced a = marks_.between ? run_->rest(sampled) : run_->next(sampled);
       if (marks_.between) {
         a.count.blocks += count_.blocks;
         a.count.corrections += count_.corrections;
@@ -80,6 +86,7 @@ public:
   void save(const std::string& path) const {
     checkpoint c = marks_;
     c.q = p_.q;
+    c.samples = {rh_.next, rh_.min, rh_.mintime};
     // Between two snapshots the work since the last one; at a snapshot the work that led to it,
     // which the snapshot shows (a run going on from a snapshot counts anew).
     c.pendingblocks = count_.blocks;
@@ -95,9 +102,10 @@ public:
     snaparrays a(static_cast<std::size_t>(p_.q.stars));
     try {
       interruptible([&](const stoprequest& stop) {
+        const stoprequest sampled = sampledstop(record_, p_.q, rh_, rw_, stop);
         a.add(run_->state(), count_);
         while (!run_->finished()) {
-          const advanced next = run_->next(stop);
+          const advanced next = run_->next(sampled);
           if (next.stopped) return;
           count_ = next.count;
           a.add(run_->state(), count_);
@@ -107,11 +115,25 @@ public:
       if (e.matches(PyExc_KeyboardInterrupt)) {
         pb::dict d = toarrays(std::move(a), false);
         d["params"] = params;
+        d["rh_sampled"] = sampled();
         e.value().attr("arrays") = d;
       }
       throw;
     }
-    return toarrays(std::move(a), false);
+    pb::dict d = toarrays(std::move(a), false);
+    d["rh_sampled"] = sampled();
+    return d;
+  }
+
+  // The smallest half-mass radius sampled so far, {"radius", "time", "step"}; None without
+  // samples.
+  pb::object sampled() const {
+    if (!(p_.q.rhsampling > 0)) return pb::none();
+    pb::dict d;
+    d["radius"] = rh_.min;
+    d["time"] = rh_.mintime;
+    d["step"] = p_.q.rhsampling;
+    return d;
   }
 
   double time() const { return run_->state().time; }
@@ -126,6 +148,8 @@ private:
   std::optional<cloudrun> run_;
   runcount count_;
   checkpoint marks_; // the snapshots made and the work counted, for save()
+  rhsamples rh_;     // the half-mass radius sampled at p_.q.rhsampling
+  rhwork rw_;
 };
 
 // The whole run: a run object taken to its end.
@@ -163,6 +187,7 @@ void bindruns(pb::module_& m) {
       .def_property_readonly("time", &simulation::time)
       .def_property_readonly("finished", &simulation::finished)
       .def_property_readonly("interrupted", &simulation::interrupted)
+      .def_property_readonly("rh_sampled", &simulation::sampled)
       .def_property_readonly("params", [](const simulation& s) { return paramsdict(s.params()); });
 }
 

@@ -29,10 +29,15 @@ def same_snapshot(a, b):
             and (a.blocks, a.steps) == (b.blocks, b.steps))
 
 
-@pytest.mark.parametrize("at,threads", [(0, (1, 3)), (3, (3, 1)), (8, (2, 7))])
-def test_a_loaded_run_goes_on_as_the_run_made_at_once(tmp_path, at, threads):
-    whole = cc.run(*VALUES, stars=60, steps="aarseth", threads=1)
-    sim = cc.Simulation(*VALUES, stars=60, steps="aarseth", threads=threads[0])
+# Exact-time snapshots, and the half-mass radius sampled between them, go on from a checkpoint too.
+EXACT = {"snapshots": "exact", "interval": 0.3, "rh_sampling": 1 / 64}
+
+
+@pytest.mark.parametrize("at,threads,params",
+                         [(0, (1, 3), {}), (3, (3, 1), {}), (8, (2, 7), {}), (2, (1, 2), EXACT)])
+def test_a_loaded_run_goes_on_as_the_run_made_at_once(tmp_path, at, threads, params):
+    whole = cc.run(*VALUES, stars=60, steps="aarseth", threads=1, **params)
+    sim = cc.Simulation(*VALUES, stars=60, steps="aarseth", threads=threads[0], **params)
     for _ in range(at):
         sim.advance()
     sim.save(tmp_path / "run.ckpt")
@@ -47,10 +52,13 @@ def test_a_loaded_run_goes_on_as_the_run_made_at_once(tmp_path, at, threads):
         assert same_bits(s.state_pos, whole.state_pos[k]), k
         assert (s.blocks, s.steps) == (whole.blocks[k], whole.steps[k]), k
     assert k == len(whole) - 1
+    assert loaded.rh_sampled == whole.rh_sampled
 
 
-def test_a_run_stopped_between_two_snapshots_goes_on_from_its_checkpoint(tmp_path):
-    params = dict(stars=1000, threads=2, interval=2.0)
+@pytest.mark.parametrize("snapshots", ["blocks", "exact"])
+def test_a_run_stopped_between_two_snapshots_goes_on_from_its_checkpoint(tmp_path, snapshots):
+    params = dict(stars=1000, threads=2, interval=1.3 if snapshots == "exact" else 2.0,
+                  snapshots=snapshots)
     sim = cc.Simulation(1.0, 1e9, 0.1, 5, **params)
     timer = threading.Timer(0.5, os.kill, (os.getpid(), signal.SIGINT))
     timer.start()

@@ -80,6 +80,28 @@ def test_diagnostics_equal_the_table(runs, k):
         assert same_values(d[name], table[name]), name
 
 
+# Exact-time snapshots, and the half-mass radius sampled at a step of its own: the module's
+# arrays and its minimum are clouddiag --exact's table and clouddiag --rh-sampling's summary line.
+@pytest.mark.parametrize("k, interval, sampling", [(0, 0.3, 1 / 64), (2, 0.1, 0.01), (3, 0.25, 0.05)],
+                         ids=["example", "cold-250", "parameters"])
+def test_exact_snapshots_and_the_sampled_minimum_equal_clouddiags(k, interval, sampling):
+    values, params = CASES[k]
+    params = dict(params, interval=interval)
+    r = cc.run(*values, snapshots="exact", rh_sampling=sampling, **params)
+    assert r.params["snapshots"] == "exact" and r.params["rh_sampling"] == sampling
+    text = clouddiag("--exact", "--rh-sampling", repr(sampling), *diagargs(values, params))
+    table = read_table(text)
+    assert np.all(table["time"] == interval * np.arange(len(table["time"])))
+    d = cc.diagnostics(r)
+    for name in table:
+        assert same_values(d[name], table[name]), name
+    line = [x for x in text.splitlines() if x.startswith("# smallest half-mass radius")][0]
+    assert line == (f"# smallest half-mass radius {r.rh_sampled['radius']!r} at time "
+                    f"{r.rh_sampled['time']!r}, sampled every {sampling!r}")
+    assert r.rh_sampled["step"] == sampling
+    assert cc.run(*values, **params).rh_sampled is None
+
+
 # The structure columns of clouddiag --structure: the example, a cold collapse and a run with
 # its own fractions and neighbour count.
 STRUCTURE = [(0, {}), (2, {}), (3, {"lagrange": [0.005, 0.5, 1.0], "density_neighbours": 3})]

@@ -37,6 +37,9 @@ REFUSED = [
     ({"units": "nbody"}, "units 'nbody': must be model or henon"),
     ({"mmin": 2, "mmax": 1}, "mmin must be below mmax"),
     ({"units": "henon", "virial": 2}, "units henon needs a bound state: virial below 2"),
+    ({"snapshots": "exactly"}, "snapshots 'exactly': must be blocks or exact"),
+    ({"rh_sampling": -0.01},
+     "rh_sampling -0.01: must be 0 (at the snapshots only) or a finite number above 0"),
 ]
 
 

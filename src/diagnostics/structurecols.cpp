@@ -13,6 +13,15 @@ bool structureavailable() {
   return structure::treeavailable();
 }
 
+std::uint64_t structurebytes(std::int64_t stars, const structureopts& o, int threads) {
+  if (!o.on || stars <= 0) return 0;
+  constexpr std::uint64_t order = sizeof(std::size_t) + 2 * sizeof(double);
+  constexpr std::uint64_t perstar = 2 * order + 2 * sizeof(double);
+  const auto team = static_cast<std::uint64_t>(threads > 1 ? threads : 1);
+  return perstar * static_cast<std::uint64_t>(stars) +
+         team * o.neighbours * (sizeof(std::size_t) + sizeof(double));
+}
+
 std::string fractionlabel(double f) {
   std::string s = shortest(std::round(f * 1e6) / 1e4);
   for (char& c : s) {

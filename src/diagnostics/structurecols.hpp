@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -67,6 +68,14 @@ structurerow measurestructure(const syncstate& s, std::span<const double> phi,
                               const structureopts& o, const team& crew = {});
 // The centre, the core and the radii alone (no escapers, no shells), which need no potentials.
 structurerow measurecentre(const syncstate& s, const structureopts& o, const team& crew = {});
+
+// The most bytes the columns' measurement holds at once for `stars` stars on a team of
+// `threads`: two radial orders alive together (a star's index, distance and inner mass each: the
+// row's, and the shells' or the centre of mass's), with the distances of the second while it is
+// sorted or the velocity parts of a shell (two doubles a star at most); the k-d tree (its index
+// and about one node for every eight stars) and the densities come first and hold less; and each
+// thread's k nearest. 0 when the columns are off.
+std::uint64_t structurebytes(std::int64_t stars, const structureopts& o, int threads);
 
 // The header's and a row's structure fields, each field after a separator.
 std::string structureheader(const structureopts& o, char sep);

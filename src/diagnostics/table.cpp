@@ -66,13 +66,16 @@ std::string tablerow(const diagrow& r, char sep) {
   return s;
 }
 
-std::string summarylines(const diagref& ref) {
+std::string summarylines(const diagref& ref, double rhstep, const rhsamples& rh) {
   char worst[32] = "nan"; // with no sign, as in the table
   if (!std::isnan(ref.worst)) std::snprintf(worst, sizeof worst, "%.6e", ref.worst);
-  return "# largest |dE/E| " + std::string(worst) + " at time " + shortest(ref.worsttime) +
-         "\n# smallest half-mass radius " + shortest(ref.rhalfmin) + " at time " +
-         shortest(ref.rhalftime) + "\n# final bound fraction " + shortest(ref.bound) + " at time " +
-         shortest(ref.time) + "\n";
+  return "# largest |dE/E| " + std::string(worst) + " at time " + shortest(ref.worsttime) + "\n" +
+         halfmassline(ref.rhalfmin, ref.rhalftime, rhstep, rh) + "# final bound fraction " +
+         shortest(ref.bound) + " at time " + shortest(ref.time) + "\n";
+}
+
+std::string summarylines(const diagref& ref) {
+  return summarylines(ref, 0, rhsamples{});
 }
 
 std::string interruptedline(double time) {

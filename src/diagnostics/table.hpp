@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "diagnostics/rhsampling.hpp"
 #include "diagnostics/series.hpp"
 #include "record/params.hpp"
 
@@ -20,8 +21,10 @@ std::string tableheader(char sep, const structureopts& o = {});
 std::string tablerow(const diagrow& r, char sep);
 
 // "# largest |dE/E| 1.581548e-06 at time 1.25", then the smallest half-mass radius with its time
-// and the bound fraction of the last row.
+// and the bound fraction of the last row. With a sampling step above 0 the half-mass radius is
+// the samples' (rhsampling.hpp), its line saying the step.
 std::string summarylines(const diagref& ref);
+std::string summarylines(const diagref& ref, double rhstep, const rhsamples& rh);
 
 // "# interrupted at time T": the run was stopped before its end, after the block at T.
 std::string interruptedline(double time);

@@ -1,5 +1,6 @@
 #include "engine/cloudrun.hpp"
 
+#include <cmath>
 #include <stdexcept>
 #include <utility>
 
@@ -104,9 +105,23 @@ advanced cloudrun::next(const stoprequest& stop) {
 }
 
 cloudrun::cloudrun(particles& record, const runparams& params, runcontext context, resumedrun)
-    : p(record), q(params), c(std::move(context)) {}
+    : p(record), q(params), c(std::move(context)) {
+  if (!q.exact) return;
+  // The record's next snapshot time is the last k * interval asked for (0 at the start), a
+  // product of a whole number and the interval, so k is its quotient rounded; at that snapshot
+  // (every block up to it done) its state is the prediction to it, and between two snapshots
+  // rest() makes it.
+  k = static_cast<std::int64_t>(std::nearbyint(p.tnext / q.interval));
+  if (p.tmin > p.tnext) predictto(p, p.tnext, at);
+}
 
 advanced cloudrun::rest(const stoprequest& stop) {
+  if (q.exact) {
+    // The blocks up to the snapshot time that next() had begun, and the prediction to it.
+    const advanced a = advanceto(p, p.tnext, c, stop);
+    if (!a.stopped) predictto(p, p.tnext, at);
+    return a;
+  }
   advanced a;
   while (p.time < p.tnext) {
     if (block(p, c, stop, a)) break;

@@ -68,7 +68,8 @@ public:
   // record holds the run's first snapshot state.
   cloudrun(particles& record, const runparams& q, runcontext c);
   // The run that `record` holds the state of, as a checkpoint gave it back: nothing is started,
-  // the next block is the one the run would have made next.
+  // the next block is the one the run would have made next (with exact snapshots the snapshot
+  // state is made again from the record, which holds its time as tnext).
   cloudrun(particles& record, const runparams& q, runcontext c, resumedrun);
 
   // The snapshot state: the record at its last block, or with exact snapshots (q.exact) the

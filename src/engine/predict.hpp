@@ -11,13 +11,18 @@
 
 namespace cloudcollapse {
 
+// Component k of star j's position predicted dt after its last step time t0[j].
+inline double predictedcoordinate(const particles& p, std::size_t j, std::size_t k, double dt) {
+  return ((p.fdot6[j][k] * dt + p.fhalf[j][k]) * dt + p.vel0[j][k]) * dt + p.pos0[j][k];
+}
+
 // Star j predicted to `time`: the operations every path performs for each component.
 inline void predictstar(particles& p, std::size_t j) {
   const double dt = p.time - p.t0[j];
   for (std::size_t k = 0; k < 3; ++k) {
     const double fdot6 = p.fdot6[j][k];
     const double fhalf = p.fhalf[j][k];
-    p.pos[j][k] = ((fdot6 * dt + fhalf) * dt + p.vel0[j][k]) * dt + p.pos0[j][k];
+    p.pos[j][k] = predictedcoordinate(p, j, k, dt);
     p.vel[j][k] = ((1.5 * fdot6 * dt + fhalf) * 2.0) * dt + p.vel0[j][k];
   }
 }

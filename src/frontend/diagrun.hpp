@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "diagnostics/rhsampling.hpp"
 #include "diagnostics/series.hpp"
 #include "diagnostics/table.hpp"
 #include "engine/cloudrun.hpp"
@@ -20,6 +21,19 @@ namespace cloudcollapse {
 // string in memory.
 inline constexpr std::size_t statechunk = 1024;
 
+// The stop request of a run whose half-mass radius is sampled (q.rhsampling above 0): a stop
+// request is asked after every block (cloudrun.hpp), so it is where the samples that the block's
+// state gives are taken, from the record `p`, before `stop` itself is asked. The snapshots take
+// the samples of the start (and any others due, none twice).
+inline stoprequest sampledstop(const particles& p, const runparams& q, rhsamples& rh, rhwork& w,
+                               const stoprequest& stop) {
+  if (!(q.rhsampling > 0)) return stop;
+  return [&p, &q, &rh, &w, stop] {
+    samplehalfmass(p, q.rhsampling, rh, w);
+    return stop && stop();
+  };
+}
+
 // The diagnostics table: the free-fall line, the header (with the structure columns: the header,
 // then the free-fall line), one row per snapshot, the summary lines, and after a stop request the
 // line saying so. `p` holds q.stars stars. `so`: the
@@ -30,6 +44,8 @@ runend tablerun(particles& p, const runparams& q, const runcontext& ctx, char se
                 const stoprequest& stop = {}) {
   diagwork w(static_cast<std::size_t>(q.stars), ctx.crew);
   w.structure = so;
+  rhsamples rh;
+  rhwork rw;
   // The table with the structure columns starts with its header, so that readers that take the
   // first line for the names (numpy's genfromtxt with names=True) find them; the default table
   // keeps its layout, the free-fall line first.
@@ -39,11 +55,12 @@ runend tablerun(particles& p, const runparams& q, const runcontext& ctx, char se
   const runend end = simulate(
       p, q, ctx,
       [&](const particles& s, const runcount& c) {
+        samplehalfmass(s, q.rhsampling, rh, rw);
         out(tablerow(measure(s, c, ref, w), sep), s.time);
         each(s);
       },
-      stop);
-  out(summarylines(ref), p.time);
+      sampledstop(p, q, rh, rw, stop));
+  out(summarylines(ref, q.rhsampling, rh), p.time);
   if (end == runend::stopped) out(interruptedline(p.time), p.time);
   return end;
 }
@@ -84,6 +101,7 @@ runend staterun(particles& p, const runparams& q, const runcontext& ctx, Out&& o
 // snapshots, the work since the last one.
 struct runprogress {
   diagref ref;
+  rhsamples rh; // the half-mass radius sampled at q.rhsampling, when above 0
   std::int64_t snapshots = 0;
   std::int64_t blocks = 0; // from the start to the last snapshot
   std::int64_t corrections = 0;
@@ -103,6 +121,8 @@ runend diagrun(particles& p, const runparams& q, const runcontext& ctx, bool sta
   const char sep = csv ? ',' : '\t';
   diagwork w(state ? 0 : static_cast<std::size_t>(q.stars), ctx.crew);
   w.structure = so;
+  rhwork rw;
+  const stoprequest sampled = state ? stop : sampledstop(p, q, g.rh, rw, stop);
   const auto snapshot = [&](const particles& s, const runcount& c) {
     if (state) {
       g.blocks += c.blocks;
@@ -113,6 +133,7 @@ runend diagrun(particles& p, const runparams& q, const runcontext& ctx, bool sta
         out(statelines(s, from, std::min(n, from + statechunk)), s.time);
       }
     } else {
+      samplehalfmass(s, q.rhsampling, g.rh, rw);
       out(tablerow(measure(s, c, g.ref, w), sep), s.time);
     }
     each(s);
@@ -134,7 +155,7 @@ runend diagrun(particles& p, const runparams& q, const runcontext& ctx, bool sta
       snapshot(r.state(), a.count);
       keep(r.state(), g, r.finished());
       if (r.finished()) return;
-      a = r.next(stop);
+      a = r.next(sampled);
     }
   };
   if (!resume) {
@@ -152,15 +173,15 @@ runend diagrun(particles& p, const runparams& q, const runcontext& ctx, bool sta
   } else {
     cloudrun r(p, q, ctx, resumed);
     if (g.between) {
-      advanced a = r.rest(stop);
+      advanced a = r.rest(sampled);
       a.count.blocks += g.pending.blocks;
       a.count.corrections += g.pending.corrections;
       run(r, a);
     } else if (!r.finished()) { // (a run that had ended has only its end lines to write)
-      run(r, r.next(stop));
+      run(r, r.next(sampled));
     }
   }
-  if (!state) out(summarylines(g.ref), p.time);
+  if (!state) out(summarylines(g.ref, q.rhsampling, g.rh), p.time);
   if (end == runend::stopped) out(interruptedline(p.time), p.time);
   return end;
 }

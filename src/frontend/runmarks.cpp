@@ -5,6 +5,8 @@ namespace cloudcollapse {
 // A running value added to the diagnostics belongs in the checkpoint too (runmarks).
 static_assert(sizeof(diagref) == 9 * sizeof(double),
               "every running value belongs in the checkpoint");
+static_assert(sizeof(rhsamples) == 3 * sizeof(double),
+              "every running value of the samples belongs in the checkpoint");
 
 void saveprogress(const runprogress& g, checkpoint& c) {
   c.snapshots = g.snapshots;
@@ -16,6 +18,7 @@ void saveprogress(const runprogress& g, checkpoint& c) {
   const diagref& r = g.ref;
   c.diag = {r.started,  r.energy0,   r.angmom0, r.worst, r.worsttime,
             r.rhalfmin, r.rhalftime, r.bound,   r.time};
+  c.samples = {g.rh.next, g.rh.min, g.rh.mintime};
 }
 
 runprogress loadprogress(const checkpoint& c) {
@@ -29,6 +32,7 @@ runprogress loadprogress(const checkpoint& c) {
   const runmarks& d = c.diag;
   g.ref = {d.started,  d.energy0,   d.angmom0, d.worst, d.worsttime,
            d.rhalfmin, d.rhalftime, d.bound,   d.time};
+  g.rh = {c.samples.next, c.samples.min, c.samples.mintime};
   return g;
 }
 

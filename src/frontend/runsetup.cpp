@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "diagnostics/rhsampling.hpp"
 #include "diagnostics/series.hpp"
 #include "engine/team.hpp"
 #include "frontend/memory.hpp"
@@ -10,11 +11,14 @@
 
 namespace cloudcollapse {
 
-std::uint64_t runbytes(const runparams& q, bool hdf5, int threads, std::uint64_t perstar) {
+std::uint64_t runbytes(const runparams& q, bool hdf5, int threads, std::uint64_t perstar,
+                       const structureopts& so) {
   const auto stars = static_cast<std::uint64_t>(q.stars < 0 ? 0 : q.stars);
+  const std::uint64_t samples = q.rhsampling > 0 ? rhworkbytes : 0;
   // Exact-time snapshots keep a second record, the one predicted to the snapshot time.
   return recordbytes(q.stars, listwidth(q)) * (q.exact ? 2 : 1) +
-         (diagworkbytes + perstar) * stars + (hdf5 ? hdf5bytes(q.stars) : 0) + stackbytes(threads);
+         (diagworkbytes + samples + perstar) * stars + structurebytes(q.stars, so, threads) +
+         (hdf5 ? hdf5bytes(q.stars) : 0) + stackbytes(threads);
 }
 
 int teamthreads(int asked) {

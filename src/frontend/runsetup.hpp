@@ -5,14 +5,17 @@
 #include <cstdint>
 #include <string>
 
+#include "diagnostics/structurecols.hpp"
 #include "record/params.hpp"
 
 namespace cloudcollapse {
 
-// The bytes one run of q needs beyond the process: its record and the diagnostics' work space,
-// its HDF5 snapshots when it writes them, `perstar` more bytes per star (an exchange's buffers),
-// and the stacks of a team of `threads`.
-std::uint64_t runbytes(const runparams& q, bool hdf5, int threads, std::uint64_t perstar = 0);
+// The bytes one run of q needs beyond the process: its record and the diagnostics' work space
+// (with the structure columns' when `so` has them on, and the half-mass radius samples' when q
+// asks for them), its HDF5 snapshots when it writes them, `perstar` more bytes per star (an
+// exchange's buffers), and the stacks of a team of `threads`.
+std::uint64_t runbytes(const runparams& q, bool hdf5, int threads, std::uint64_t perstar = 0,
+                       const structureopts& so = {});
 
 // The threads of a run: `asked` when it is above 0, otherwise every CPU this process may use.
 int teamthreads(int asked);

@@ -55,6 +55,8 @@ const char* paramname(param p) {
     return "scheme";
   case param::neighbours:
     return "neighbours";
+  case param::rhsampling:
+    return "rh-sampling";
   case param::model:
     return "model";
   case param::w0:
@@ -102,6 +104,8 @@ const char* paramrule(param p) {
     return "direct or neighbours";
   case param::neighbours:
     return "a whole number from 1 to 1000000";
+  case param::rhsampling:
+    return "0 (at the snapshots only) or a finite number above 0";
   case param::model:
     return "uniform, plummer, king, powerlaw or fractal";
   case param::w0:
@@ -146,6 +150,7 @@ std::optional<paramfault> validate(const runparams& q, paramnames names) {
     return range(param::scheme);
   }
   if (q.nbtarget < 0 || q.nbtarget > 1000000) return range(param::neighbours);
+  if (!finitenonnegative(q.rhsampling)) return range(param::rhsampling);
   if (q.scheme == forcescheme::neighbours && q.steps == steprule::program) {
     return paramfault{param::scheme, true,
                       "neighbours chooses its steps by the field's rules: not with " +

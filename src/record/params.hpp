@@ -42,6 +42,9 @@ struct runparams {
   std::int32_t nbtarget = 0; // the neighbour scheme's target number of neighbours; 0: automatic
   bool exact = false;        // snapshots at exactly k * interval, every star predicted to that time
                              // (otherwise at the first block time that reaches it)
+  // The step at which the smallest half-mass radius of the summary is searched, every star
+  // predicted to each k * rhsampling (diagnostics/rhsampling.hpp); 0: at the snapshots only.
+  double rhsampling = 0;
 
   // The initial state. The uniform cloud, with equal masses and no move to its centre of mass, is
   // the program's; the other models are drawn from the same seed in their own units, or in
@@ -108,7 +111,8 @@ enum class param {
   mmax,
   units,
   scheme,
-  neighbours
+  neighbours,
+  rhsampling
 };
 
 // A parameter's name as a user gives it: "radius", "stars", "softening" (eps), "accuracy" (eta),

@@ -25,7 +25,7 @@ static_assert(std::endian::native == std::endian::little,
               "the checkpoint's numbers are little-endian");
 static_assert(sizeof(vec3) == 3 * sizeof(double));
 // A parameter added to the run must be added to the checkpoint's PARM section (below) too.
-static_assert(sizeof(runparams) == 200, "every parameter of the run belongs in the checkpoint");
+static_assert(sizeof(runparams) == 216, "every parameter of the run belongs in the checkpoint");
 
 namespace {
 
@@ -183,6 +183,8 @@ void putparams(builder& s, const runparams& q) {
   s.value(static_cast<std::uint8_t>(q.given != nullptr));
   s.value(static_cast<std::uint8_t>(q.scheme));
   s.value(q.nbtarget);
+  s.value(q.rhsampling);
+  s.value(static_cast<std::uint8_t>(q.exact));
 }
 
 void putmark(builder& s, const outputmark& m) {
@@ -356,6 +358,8 @@ bool readparams(source s, runparams& q, bool& fromfile) {
   const auto scheme = s.value<std::uint8_t>();
   q.scheme = static_cast<forcescheme>(scheme);
   q.nbtarget = s.value<std::int32_t>();
+  q.rhsampling = s.value<double>();
+  q.exact = s.value<std::uint8_t>() != 0;
   return s.whole() && steps <= static_cast<std::uint8_t>(steprule::aarseth) &&
          model <= static_cast<std::uint8_t>(cloudmodel::fractal) &&
          masses <= static_cast<std::uint8_t>(massspectrum::kroupa) &&
@@ -436,6 +440,11 @@ bool writecheckpoint(const std::string& path, const particles& p, const checkpoi
          {d.energy0, d.angmom0, d.worst, d.worsttime, d.rhalfmin, d.rhalftime, d.bound, d.time}) {
       b.value(x);
     }
+  });
+  s.section("SMPL", [&](builder& b) {
+    b.value(c.samples.next);
+    b.value(c.samples.min);
+    b.value(c.samples.mintime);
   });
   s.section("OUTS", [&](builder& b) {
     b.value(static_cast<std::uint8_t>(c.kind));
@@ -551,6 +560,13 @@ bool readcheckpoint(const std::string& path, particles& p, checkpoint& c, std::s
       *x = r.value<double>();
     }
     if (!r.whole()) return refuse("its diagnostics section is not whole");
+  }
+  {
+    source r = s.section("SMPL");
+    c.samples.next = r.value<std::int64_t>();
+    c.samples.min = r.value<double>();
+    c.samples.mintime = r.value<double>();
+    if (!r.whole()) return refuse("its samples section is not whole");
   }
   {
     source r = s.section("OUTS");

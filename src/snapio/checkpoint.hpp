@@ -62,6 +62,14 @@ struct columnsmark {
   std::uint64_t segregationstars = 0, segregationsets = 0; // the segregation ratio's M and S
 };
 
+// The half-mass radius sampled at its own step (q.rhsampling): the next sample's number k, and
+// the smallest radius so far with its time.
+struct samplemarks {
+  std::int64_t next = 0;
+  double min = 0;
+  double mintime = 0;
+};
+
 struct checkpoint {
   runparams q;        // (q.given is always null: a state given from outside is in the record)
   bool given = false; // the run began from a state given from outside (--from, arrays)
@@ -72,6 +80,7 @@ struct checkpoint {
   std::int64_t pendingcorrections = 0; // checkpoint was written between two snapshots
   bool between = false; // written at a stop between two snapshots: tnext is the next snapshot's
   runmarks diag;
+  samplemarks samples;
   tablekind kind = tablekind::tabs;
   outputmark table;    // standard output, when it is a file
   outputmark sal;      // the snapshot file

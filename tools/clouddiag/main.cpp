@@ -132,7 +132,7 @@ int diagnose(diagoptions o) {
   const int threads = teamthreads(o.threads);
   // The record, the diagnostics' work space, the snapshots' and the team's stacks, against what
   // this process may still allocate.
-  const std::uint64_t need = runbytes(q, !o.hdf5.empty(), threads);
+  const std::uint64_t need = runbytes(q, !o.hdf5.empty(), threads, 0, o.structure);
   const std::uint64_t have = availablebytes();
   if (have > 0 && need > have) {
     std::fprintf(stderr,

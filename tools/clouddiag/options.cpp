@@ -74,6 +74,10 @@ const char* const diagusage =
     "  --interval DT    simulated time between two snapshots (0.25)\n"
     "  --exact          snapshots at exactly k x DT, every star predicted to that time by the\n"
     "                   Hermite predictor (default: at the first block time that reaches it)\n"
+    "  --rh-sampling H  search the summary's smallest half-mass radius at every k x H, every\n"
+    "                   star predicted to that time as by --exact (the run is unchanged), and\n"
+    "                   say so in its line; a power of two such as 0.0078125 suits the block\n"
+    "                   times (0: at the snapshots only, the default)\n"
     "  --smax S         largest step, a power of two (64); the program's step rules keep the\n"
     "                   program's first step, which may exceed it (a warning says so when one\n"
     "                   does); under --steps aarseth no step exceeds it\n"
@@ -248,6 +252,8 @@ const valued valuedoptions[] = {
      [](std::string_view t, diagoptions& o) { return real(t, o.q.eta); }},
     {"--interval", param::interval, nullptr,
      [](std::string_view t, diagoptions& o) { return real(t, o.q.interval); }},
+    {"--rh-sampling", param::rhsampling, nullptr,
+     [](std::string_view t, diagoptions& o) { return real(t, o.q.rhsampling); }},
     {"--smax", param::smax, nullptr,
      [](std::string_view t, diagoptions& o) { return real(t, o.q.smax); }},
     {"--steps", param::steps, nullptr,
@@ -569,6 +575,10 @@ bool parsediag(std::span<const std::string_view> args, diagoptions& o, std::stri
     error = "--structure and --state cannot be combined";
     return false;
   }
+  if (o.q.rhsampling > 0 && o.state) {
+    error = "--rh-sampling and --state cannot be combined: the state has no summary";
+    return false;
+  }
   if ((o.lagrangegiven || o.neighboursgiven) && !o.structure.on) {
     error =
         std::string(o.lagrangegiven ? "--lagrange" : "--density-neighbours") + " needs --structure";
@@ -614,6 +624,8 @@ const char* physicsdiffers(const diagoptions& o, const runparams& a, const runpa
       {"--accuracy", same(a.eta, b.eta)},
       {"--interval", same(a.interval, b.interval)},
       {"--smax", same(a.smax, b.smax)},
+      {"--rh-sampling", same(a.rhsampling, b.rhsampling)},
+      {"--exact", a.exact == b.exact},
       {"--steps", a.steps == b.steps},
       {"--startup", same(a.etas, b.etas)},
       {"--virial", a.virial.has_value() == b.virial.has_value() &&

@@ -248,7 +248,7 @@ verdict ensemblerun(MPI_Comm comm, const diagoptions& o, std::int32_t first, std
   // Before any work: the records of the runs at once against the memory, and the folders.
   verdict fault;
   const std::uint64_t need =
-      static_cast<std::uint64_t>(workers) * runbytes(o.q, !o.hdf5.empty(), 1) +
+      static_cast<std::uint64_t>(workers) * runbytes(o.q, !o.hdf5.empty(), 1, 0, o.structure) +
       stackbytes(static_cast<int>(workers) * teamsize + 1); // the workers and their teams
   const std::uint64_t have = availablebytes();
   if (have > 0 && need > have) {

@@ -86,8 +86,8 @@ verdict sharedrun(MPI_Comm comm, diagoptions o, int threads) {
   verdict mine;
   int fewest = threads;
   MPI_Allreduce(&threads, &fewest, 1, MPI_INT, MPI_MIN, comm);
-  const std::uint64_t need =
-      runbytes(q, writer && !o.hdf5.empty(), fewest, mpishare::bytesperstar); // + exchange
+  const std::uint64_t need = // with the exchange's buffers
+      runbytes(q, writer && !o.hdf5.empty(), fewest, mpishare::bytesperstar, o.structure);
   const std::uint64_t have = availablebytes();
   if (n > mpishare::maxshared(ranks)) {
     mine = {2, "a cloud shared among " + std::to_string(ranks) + " processes may have at most " +
