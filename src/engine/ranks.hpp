@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 
 #include "engine/team.hpp"
 #include "record/particles.hpp"
@@ -42,6 +43,12 @@ public:
   // rankrange(count, rank(), ranks()), which took it `mine`: on return every process holds them
   // at all of [0, count).
   virtual void exchange(particles& p, std::size_t count, const rangetime& mine) = 0;
+  // The same for numbers the engine lays out itself (the neighbour scheme's, nbshare.hpp): rank
+  // r's part is data[ends[r - 1], ends[r]) (ends[-1] = 0, ends.size() == ranks()). Called on
+  // every process at once, after each has written its own part, which took it `mine`: on return
+  // every process holds every part.
+  virtual void exchangeparts(std::span<double> data, std::span<const std::size_t> ends,
+                             const rangetime& mine) = 0;
 };
 
 // The entries of rank `rank` of `ranks` among `count` due entries: contiguous, whole groups of

@@ -37,7 +37,7 @@ verdict seedrun(const diagoptions& o, std::int32_t seed, const team& crew) {
   runparams q = o.q;
   q.seed = seed;
   // The run's memory before any of its files is opened.
-  particles p(static_cast<std::size_t>(q.stars));
+  particles p(static_cast<std::size_t>(q.stars), listwidth(q));
   hdf5series hdf5(o.hdf5.empty() ? std::string() : seedfolder(seed) + "/" + o.hdf5, q.stars,
                   o.structure);
   const std::string folder = seedfolder(seed);
