@@ -3,11 +3,12 @@
 // predicted state (its list's force and, at a regular step, its pass over all stars with the new
 // list) and what it does with that (its correction, its regular parts, its next steps and
 // radius). Both are defined in nbstep.cpp; done one after the other on one star they are that
-// star's step.
+// star's step. The start-up's two passes, star by star, likewise.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/nbforce.hpp"
 #include "record/particles.hpp"
@@ -36,5 +37,11 @@ void nbfind(particles& p, std::size_t i, bool regular, nbfound& found);
 // Star i's step from its sums (its list, kept list and new list in place as nbfind leaves
 // them); returns the pair terms the sums took.
 std::int64_t nbapply(particles& p, std::size_t i, bool regular, const nbfound& found);
+
+// The start-up of star i in two steps: its list (the target's nearest stars), its force and jerk
+// and both parts of them, adding its passes to `passes` (d: work space for N entries); then,
+// once every star's force is known, its snaps and both its steps.
+void nbstartlist(particles& p, std::size_t i, std::vector<double>& d, std::int64_t& passes);
+void nbstartsteps(particles& p, std::size_t i);
 
 } // namespace cloudcollapse

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/context.hpp"
@@ -51,5 +52,25 @@ void nbunpack(particles& p, std::size_t i, bool regular, const double* from, nbf
 // found[0 .. ndue), on every process, and true. Otherwise false, having done nothing: the
 // block is done whole here, as on every other process.
 bool nbshare(particles& p, const runcontext& c, std::vector<nbfound>& found);
+
+// The start-up's two passes (nbstartlist, nbstartsteps) shared the same way, each when that
+// gains, the stars cut as the direct scheme's (rankrange): every star's list, force and parts
+// of it, and the passes of all of them added to `passes`; then every star's snaps and steps.
+// False, having done nothing, when the pass is done whole here.
+bool nbsharelists(particles& p, const runcontext& c, std::int64_t& passes);
+bool nbsharesteps(particles& p, const runcontext& c);
+
+// The exchanges of a run, in the order it makes them (the start-up's when they are shared).
+enum class nbpart { lists, steps, block };
+// The numbers of exchange `kind` for rank `rank` of `ranks`, found on p and written in data,
+// its part of the exchange (as that process writes them before the exchange); with `found`,
+// a block's sums at their entries as well. Returns the threads it took. So a test pretends the
+// other processes.
+int nbfindpart(particles& p, const team& crew, nbpart kind, int rank, int ranks,
+               std::span<double> data, nbfound* found = nullptr);
+// The numbers a star carries in the start-up's exchanges.
+inline std::size_t nbstartwords(nbpart kind, std::size_t width) {
+  return kind == nbpart::lists ? 15 + width : 5;
+}
 
 } // namespace cloudcollapse

@@ -222,41 +222,52 @@ std::int64_t nbapply(particles& p, std::size_t i, bool r, const nbfound& found) 
   return r ? regular(p, i, found) : irregular(p, i, found.f, found.fd);
 }
 
+void nbstartlist(particles& p, std::size_t i, std::vector<double>& d, std::int64_t& passes) {
+  double r2 = startradius2(p, i, d);
+  const regularsums s = fittedpass(p, i, r2, passes);
+  p.rs2[i] = r2;
+  p.nbcount[i] = static_cast<std::int32_t>(s.count);
+  p.fnew[i] = s.f;
+  p.fdnew[i] = s.fd;
+  p.fi[i] = s.fi;
+  p.fid[i] = s.fid;
+  p.fr[i] = minus(s.f, s.fi);
+  p.frd[i] = minus(s.fd, s.fid);
+}
+
+void nbstartsteps(particles& p, std::size_t i) {
+  const vec3 si = listsnap(p, i, p.fnew.data());
+  const vec3 sr = minus(startsnap(p, i, p.fnew.data()), si);
+  p.rstep[i] = startstep(p.fr[i], p.frd[i], sr, p.etas, p.smax);
+  p.step[i] = std::min(startstep(p.fi[i], p.fid[i], si, p.etas, p.smax), p.rstep[i]);
+  p.fr2[i] = sr;
+  p.fr3[i] = {0.0, 0.0, 0.0};
+}
+
 void nbinit(particles& p, const runcontext& c) {
   const auto n = static_cast<std::size_t>(p.n);
   const double pairs = static_cast<double>(n) * static_cast<double>(n);
   const std::size_t groups = (n + grain - 1) / grain;
   std::array<std::int64_t, maxparts> passes{};
-  // The lists and the forces: each star's own entries only.
-  int threads = c.crew.threadsfor(2.0 * pairs, std::min(groups, maxparts));
-  c.crew.chunks(threads, n, grain, [&](int thread, std::size_t a, std::size_t b) {
-    std::vector<double> d;
-    d.reserve(n);
-    for (std::size_t i = a; i < b; ++i) {
-      double r2 = startradius2(p, i, d);
-      const regularsums s = fittedpass(p, i, r2, passes[static_cast<std::size_t>(thread)]);
-      p.rs2[i] = r2;
-      p.nbcount[i] = static_cast<std::int32_t>(s.count);
-      p.fnew[i] = s.f;
-      p.fdnew[i] = s.fd;
-      p.fi[i] = s.fi;
-      p.fid[i] = s.fid;
-      p.fr[i] = minus(s.f, s.fi);
-      p.frd[i] = minus(s.fd, s.fid);
-    }
-  });
+  // The lists and the forces: each star's own entries only (shared among processes when that
+  // gains).
+  if (!nbsharelists(p, c, passes[0])) {
+    const int threads = c.crew.threadsfor(2.0 * pairs, std::min(groups, maxparts));
+    c.crew.chunks(threads, n, grain, [&](int thread, std::size_t a, std::size_t b) {
+      std::vector<double> d;
+      d.reserve(n);
+      for (std::size_t i = a; i < b; ++i) {
+        nbstartlist(p, i, d, passes[static_cast<std::size_t>(thread)]);
+      }
+    });
+  }
   // The snaps need every star's acceleration: the start-up steps of both parts.
-  threads = c.crew.threadsfor(12.0 * pairs, std::min(groups, maxparts));
-  c.crew.chunks(threads, n, grain, [&](int, std::size_t a, std::size_t b) {
-    for (std::size_t i = a; i < b; ++i) {
-      const vec3 si = listsnap(p, i, p.fnew.data());
-      const vec3 sr = minus(startsnap(p, i, p.fnew.data()), si);
-      p.rstep[i] = startstep(p.fr[i], p.frd[i], sr, p.etas, p.smax);
-      p.step[i] = std::min(startstep(p.fi[i], p.fid[i], si, p.etas, p.smax), p.rstep[i]);
-      p.fr2[i] = sr;
-      p.fr3[i] = {0.0, 0.0, 0.0};
-    }
-  });
+  if (!nbsharesteps(p, c)) {
+    const int threads = c.crew.threadsfor(12.0 * pairs, std::min(groups, maxparts));
+    c.crew.chunks(threads, n, grain, [&](int, std::size_t a, std::size_t b) {
+      for (std::size_t i = a; i < b; ++i) nbstartsteps(p, i);
+    });
+  }
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t k = 0; k < 3; ++k) {
       p.fhalf[i][k] = 0.5 * p.fnew[i][k];
