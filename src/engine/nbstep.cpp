@@ -286,8 +286,9 @@ void nbcorrect(particles& p, const runcontext& c) {
   const auto n = static_cast<std::size_t>(p.n);
   const auto ndue = static_cast<std::size_t>(p.ndue);
   std::size_t regulars = 0;
-  for (std::size_t l = 0; l < ndue; ++l)
-    regulars += nbregular(p, static_cast<std::size_t>(p.due[l]));
+  for (std::size_t l = 0; l < ndue; ++l) {
+    if (nbregular(p, static_cast<std::size_t>(p.due[l]))) ++regulars;
+  }
   // The sums of the due stars, when the block is shared among processes (each has them all).
   std::vector<nbfound> found;
   const bool shared = nbshare(p, c, found);

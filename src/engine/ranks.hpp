@@ -9,6 +9,8 @@
 // the same stars from the same numbers and holds the same state after every block, bit for bit
 // the state of a run in one process.
 //
+// The neighbour scheme shares its blocks the same way, with numbers of its own (nbshare.hpp).
+//
 // The engine knows no message library: a front end that runs one cloud over several processes
 // gives its exchange in the run's context (see context.hpp and src/mpi). Without one, a run is a
 // run in one process.
