@@ -14,6 +14,9 @@ namespace {
 constexpr std::size_t grain = 4;
 constexpr std::size_t maxparts = 256;
 
+// What taking one number of an exchange into the record costs, in pair terms (see team.hpp).
+constexpr double takecost = 0.1;
+
 std::size_t groupsof(std::size_t count) {
   return (count + grain - 1) / grain;
 }
@@ -152,7 +155,7 @@ std::int64_t takeall(particles& p, const team& crew, nbpart kind, const std::vec
   const std::size_t words = nbstartwords(kind, static_cast<std::size_t>(p.nbwidth));
   std::array<std::int64_t, maxparts> passes{};
   const int threads =
-      crew.threadsfor(static_cast<double>(words * n) * 0.1, std::min(groupsof(n), maxparts));
+      crew.threadsfor(static_cast<double>(words * n) * takecost, std::min(groupsof(n), maxparts));
   crew.chunks(threads, n, grain, [&](int thread, std::size_t a, std::size_t b) {
     for (std::size_t i = a; i < b; ++i) {
       passes[static_cast<std::size_t>(thread)] += takestart(p, kind, i, &data[words * i]);
@@ -285,7 +288,7 @@ bool nbshare(particles& p, const runcontext& c, std::vector<nbfound>& found) {
   findandexchange(p, c, nbpart::block, cut, static_cast<double>(cut.work[me]), data, found.data());
   // Every other process's entries, as if found here.
   const std::size_t from = cut.first[me], to = cut.first[me + 1];
-  const double unpacking = static_cast<double>(cut.at[ndue]) * 0.1;
+  const double unpacking = static_cast<double>(cut.at[ndue]) * takecost;
   c.crew.chunks(c.crew.threadsfor(unpacking, std::min(groupsof(ndue), maxparts)), ndue, grain,
                 [&](int, std::size_t a, std::size_t b) {
                   for (std::size_t l = a; l < b; ++l) {
