@@ -17,6 +17,13 @@ constexpr std::size_t maxparts = 256;
 // What taking one number of an exchange into the record costs, in pair terms (see team.hpp).
 constexpr double takecost = 0.1;
 
+// What a start-up pass costs per pair of stars, in pair terms, as nbinit counts it: the
+// distances and the pass for the lists; the snaps, summed over all stars with about six times
+// a pair term's arithmetic, for the steps.
+double startcost(nbpart kind) {
+  return kind == nbpart::lists ? 2.0 : 12.0;
+}
+
 std::size_t groupsof(std::size_t count) {
   return (count + grain - 1) / grain;
 }
@@ -239,8 +246,7 @@ int nbfindpart(particles& p, const team& crew, nbpart kind, int rank, int ranks,
   const std::size_t words = nbstartwords(kind, static_cast<std::size_t>(p.nbwidth));
   const double work = kind == nbpart::block
                           ? static_cast<double>(cut.work[static_cast<std::size_t>(rank)])
-                          : static_cast<double>(count) * static_cast<double>(n) *
-                                (kind == nbpart::lists ? 2.0 : 12.0);
+                          : static_cast<double>(count) * static_cast<double>(n) * startcost(kind);
   const int threads = crew.threadsfor(work, std::min(groupsof(count), maxparts));
   crew.chunks(threads, count, grain, [&](int, std::size_t a, std::size_t b) {
     std::vector<double> d;
@@ -302,24 +308,26 @@ bool nbshare(particles& p, const runcontext& c, std::vector<nbfound>& found) {
 
 bool nbsharelists(particles& p, const runcontext& c, std::int64_t& passes) {
   const auto n = static_cast<std::size_t>(p.n);
-  if (!startworth(p, c, 2.0 * static_cast<double>(n))) return false;
+  if (!startworth(p, c, startcost(nbpart::lists) * static_cast<double>(n))) return false;
   std::vector<double> data(nbstartwords(nbpart::lists, static_cast<std::size_t>(p.nbwidth)) * n);
   const range mine = rankrange(n, c.ranks->rank(), c.ranks->ranks());
   findandexchange(p, c, nbpart::lists, nbcut{},
-                  2.0 * static_cast<double>(n) * static_cast<double>(mine.to - mine.from), data,
-                  nullptr);
+                  startcost(nbpart::lists) * static_cast<double>(n) *
+                      static_cast<double>(mine.to - mine.from),
+                  data, nullptr);
   passes += takeall(p, c.crew, nbpart::lists, data);
   return true;
 }
 
 bool nbsharesteps(particles& p, const runcontext& c) {
   const auto n = static_cast<std::size_t>(p.n);
-  if (!startworth(p, c, 12.0 * static_cast<double>(n))) return false;
+  if (!startworth(p, c, startcost(nbpart::steps) * static_cast<double>(n))) return false;
   std::vector<double> data(nbstartwords(nbpart::steps, static_cast<std::size_t>(p.nbwidth)) * n);
   const range mine = rankrange(n, c.ranks->rank(), c.ranks->ranks());
   findandexchange(p, c, nbpart::steps, nbcut{},
-                  12.0 * static_cast<double>(n) * static_cast<double>(mine.to - mine.from), data,
-                  nullptr);
+                  startcost(nbpart::steps) * static_cast<double>(n) *
+                      static_cast<double>(mine.to - mine.from),
+                  data, nullptr);
   takeall(p, c.crew, nbpart::steps, data);
   return true;
 }
