@@ -306,30 +306,30 @@ bool nbshare(particles& p, const runcontext& c, std::vector<nbfound>& found) {
   return true;
 }
 
-bool nbsharelists(particles& p, const runcontext& c, std::int64_t& passes) {
+namespace {
+
+// A start-up pass shared, when that gains: the passes it made added to `passes`.
+bool sharestart(particles& p, const runcontext& c, nbpart kind, std::int64_t& passes) {
   const auto n = static_cast<std::size_t>(p.n);
-  if (!startworth(p, c, startcost(nbpart::lists) * static_cast<double>(n))) return false;
-  std::vector<double> data(nbstartwords(nbpart::lists, static_cast<std::size_t>(p.nbwidth)) * n);
+  const double perstar = startcost(kind) * static_cast<double>(n);
+  if (!startworth(p, c, perstar)) return false;
+  std::vector<double> data(nbstartwords(kind, static_cast<std::size_t>(p.nbwidth)) * n);
   const range mine = rankrange(n, c.ranks->rank(), c.ranks->ranks());
-  findandexchange(p, c, nbpart::lists, nbcut{},
-                  startcost(nbpart::lists) * static_cast<double>(n) *
-                      static_cast<double>(mine.to - mine.from),
-                  data, nullptr);
-  passes += takeall(p, c.crew, nbpart::lists, data);
+  findandexchange(p, c, kind, nbcut{}, perstar * static_cast<double>(mine.to - mine.from), data,
+                  nullptr);
+  passes += takeall(p, c.crew, kind, data);
   return true;
 }
 
+} // namespace
+
+bool nbsharelists(particles& p, const runcontext& c, std::int64_t& passes) {
+  return sharestart(p, c, nbpart::lists, passes);
+}
+
 bool nbsharesteps(particles& p, const runcontext& c) {
-  const auto n = static_cast<std::size_t>(p.n);
-  if (!startworth(p, c, startcost(nbpart::steps) * static_cast<double>(n))) return false;
-  std::vector<double> data(nbstartwords(nbpart::steps, static_cast<std::size_t>(p.nbwidth)) * n);
-  const range mine = rankrange(n, c.ranks->rank(), c.ranks->ranks());
-  findandexchange(p, c, nbpart::steps, nbcut{},
-                  startcost(nbpart::steps) * static_cast<double>(n) *
-                      static_cast<double>(mine.to - mine.from),
-                  data, nullptr);
-  takeall(p, c.crew, nbpart::steps, data);
-  return true;
+  std::int64_t none = 0;
+  return sharestart(p, c, nbpart::steps, none);
 }
 
 } // namespace cloudcollapse
