@@ -32,6 +32,7 @@ set(cc_engine_sources
   ${cc_src}/engine/steprule.cpp
   ${cc_src}/engine/nbforce.cpp
   ${cc_src}/engine/nbstep.cpp
+  ${cc_src}/engine/nbshare.cpp
   ${cc_src}/engine/blockstep.cpp
   ${cc_src}/engine/energy.cpp
   ${cc_src}/engine/cloudrun.cpp

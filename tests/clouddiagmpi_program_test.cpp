@@ -28,8 +28,8 @@ using mpijob::program;
 using mpijob::ranked;
 using mpijob::single;
 
-// 1, 2, 3 and 4 processes, with one or two threads each, give clouddiag's state and snapshot
-// file byte for byte; the table too.
+// 1, 2, 3 and 4 processes, with one to three threads each, give clouddiag's state and snapshot
+// file byte for byte, on either scheme; the table too.
 TEST(ClouddiagMpi, AnyNumberOfProcessesMakesTheSingleProcessRun) {
   struct cas {
     std::vector<std::string> args;
@@ -43,6 +43,14 @@ TEST(ClouddiagMpi, AnyNumberOfProcessesMakesTheSingleProcessRun) {
       {{"--stars", "3001", "--state", "1", "0", "0.1", "12345"}, {1, 2, 3, 4}},
       {{"--stars", "1000", "--steps", "aarseth", "--state", "1", "0.25", "0.1", "777"}, {1, 3}},
       {{"--stars", "1000", "--steps", "aarseth", "--virial", "0", "1", "0.25", "0.1", "5"}, {3}},
+      // The neighbour scheme: a cold cloud's lists change at every regular step, its regular
+      // stars' passes are shared among the processes with their new lists.
+      {{"--stars", "3001", "--softening", "0.01", "--virial", "0", "--scheme", "neighbours",
+        "--steps", "aarseth", "--interval", "0.05", "--state", "1", "0.2", "0.1", "12345"},
+       {1, 3}},
+      {{"--stars", "3001", "--softening", "0.01", "--virial", "0", "--scheme", "neighbours",
+        "--steps", "aarseth", "--threads", "3", "--interval", "0.05", "1", "0.2", "0.1", "9"},
+       {1, 3}},
   };
   // The HDF5 snapshots too, where this build writes them: every file taken (and removed).
   const auto snapshots = [](const process::scratchdir& dir) {
@@ -191,11 +199,6 @@ TEST(ClouddiagMpi, AFaultInOneProcessEndsThemAll) {
        2,
        "clouddiag-mpi: --virial above 0 needs velocities to scale: VMAX must not be 0\n"
        "Try 'clouddiag-mpi --help'.\n"},
-      // The neighbour scheme is not shared among processes yet.
-      {{{2, {"--scheme", "neighbours", "--threads", "1", "1", "6", "0.1", "1"}}},
-       2,
-       "clouddiag-mpi: --scheme neighbours: not shared among processes yet; run it with "
-       "clouddiag\nTry 'clouddiag-mpi --help'.\n"},
   };
   process::scratchdir dir;
   for (const cas& c : cases) {
@@ -300,12 +303,21 @@ TEST(ClouddiagMpi, AnEnsembleIsItsSingleRuns) {
       {{"--threads", "2"}, "3-9", 3, 9, "table.txt", 3}, // two seeds at a time in each process
       {{"--threads", "1", "--state"}, "20-21", 20, 21, "state.txt", 4}, // a process with none
       {{"--threads", "3", "--csv"}, "5-5", 5, 5, "table.csv", 1},       // one seed on 3 threads
+      {{"--threads", "1", "--scheme", "neighbours", "--steps", "aarseth"},
+       "1-3",
+       1,
+       3,
+       "table.txt",
+       2}, // each run's record with its lists
   };
   for (const cas& c : cases) {
     process::scratchdir dir;
     std::vector<std::string> args = c.options;
-    args.insert(args.end(), {"--steps", "program", "--stars", "50", "--sal", "s.sal", "--seeds",
-                             c.seeds, "1", "1", "0.1"});
+    if (std::find(args.begin(), args.end(), "--steps") == args.end()) {
+      args.insert(args.end(), {"--steps", "program"});
+    }
+    args.insert(args.end(),
+                {"--stars", "50", "--sal", "s.sal", "--seeds", c.seeds, "1", "1", "0.1"});
     const auto r = job({{c.ranks, args}}, dir.path());
     ASSERT_EQ(r.status, 0) << c.seeds << r.err;
     EXPECT_EQ(occurrences(r.err, "clouddiag-mpi"), 0u) << r.err;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "engine/cloudrun.hpp"
@@ -48,6 +49,10 @@ public:
       }
     }
     EXPECT_EQ(next, count);
+  }
+  // The neighbour scheme's exchange (nbshare_test.cpp): never asked on the direct scheme.
+  void exchangeparts(std::span<double>, std::span<const std::size_t>, const rangetime&) override {
+    ADD_FAILURE() << "the direct scheme exchanged the neighbour scheme's numbers";
   }
   int exchanges = 0;
   bool flip = false;

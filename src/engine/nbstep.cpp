@@ -10,6 +10,8 @@
 
 #include "engine/correct.hpp"
 #include "engine/nbforce.hpp"
+#include "engine/nbhalves.hpp"
+#include "engine/nbshare.hpp"
 #include "engine/steprule.hpp"
 #include "engine/team.hpp"
 
@@ -92,10 +94,8 @@ double irregularstep(const particles& p, std::size_t i, double snew) {
   return std::min(fallstep(p.step[i], snew, p.time, p.smax), p.rstep[i]);
 }
 
-// Star i's irregular step alone: the list's force, the regular force extrapolated.
-std::int64_t irregular(particles& p, std::size_t i) {
-  vec3 f, fd;
-  listforce(p, i, f, fd);
+// Star i's irregular step alone, from the list's force f, fd: the regular force extrapolated.
+std::int64_t irregular(particles& p, std::size_t i, const vec3& f, const vec3& fd) {
   const double dt = p.time - p.tr0[i];
   vec3 r, rd;
   for (std::size_t k = 0; k < 3; ++k) {
@@ -113,21 +113,28 @@ std::int64_t irregular(particles& p, std::size_t i) {
   return p.nbcount[i];
 }
 
-// Star i's regular step, with its irregular one: the pass over all stars and the new list.
-std::int64_t regular(particles& p, std::size_t i) {
-  const auto n = static_cast<std::int64_t>(p.n);
-  // The old list's part, before the pass writes the new list over it.
-  vec3 io, iod;
-  listforce(p, i, io, iod);
-  std::int64_t pairs = p.nbcount[i];
-  // The old list kept for the correction of the regular derivatives after the block.
+// Star i's sums at a regular step: the old list's part, then the pass over all stars, which
+// writes the new list over the old one, kept for the correction of the regular derivatives
+// after the block.
+void regularfind(particles& p, std::size_t i, nbfound& found) {
+  listforce(p, i, found.f, found.fd);
   const auto width = static_cast<std::size_t>(p.nbwidth);
   p.nbprev[i] = p.nbcount[i];
   std::copy_n(listof(p, i), p.nbcount[i], &p.nbold[i * width]);
-  double r2 = p.rs2[i];
-  std::int64_t passes = 0;
-  const regularsums s = fittedpass(p, i, r2, passes);
-  pairs += passes * (n - 1);
+  found.r2 = p.rs2[i];
+  found.passes = 0;
+  found.s = fittedpass(p, i, found.r2, found.passes);
+}
+
+// Star i's regular step, with its irregular one, from its sums: the old list's part io, iod and
+// the pass s at the radius^2 r2.
+std::int64_t regular(particles& p, std::size_t i, const nbfound& found) {
+  const auto n = static_cast<std::int64_t>(p.n);
+  const vec3& io = found.f;
+  const vec3& iod = found.fd;
+  const regularsums& s = found.s;
+  const double r2 = found.r2;
+  const std::int64_t pairs = p.nbprev[i] + found.passes * (n - 1);
   // The regular force and jerk with the old list: their Hermite interpolation over the regular
   // step gives the 2nd and 3rd derivatives, and the regular step.
   const vec3 ro = minus(s.f, io), rod = minus(s.fd, iod);
@@ -203,41 +210,64 @@ void changedlist(particles& p, std::size_t i) {
 
 } // namespace
 
+void nbfind(particles& p, std::size_t i, bool regular, nbfound& found) {
+  if (regular) {
+    regularfind(p, i, found);
+  } else {
+    listforce(p, i, found.f, found.fd);
+  }
+}
+
+std::int64_t nbapply(particles& p, std::size_t i, bool r, const nbfound& found) {
+  return r ? regular(p, i, found) : irregular(p, i, found.f, found.fd);
+}
+
+void nbstartlist(particles& p, std::size_t i, std::vector<double>& d, std::int64_t& passes) {
+  double r2 = startradius2(p, i, d);
+  const regularsums s = fittedpass(p, i, r2, passes);
+  p.rs2[i] = r2;
+  p.nbcount[i] = static_cast<std::int32_t>(s.count);
+  p.fnew[i] = s.f;
+  p.fdnew[i] = s.fd;
+  p.fi[i] = s.fi;
+  p.fid[i] = s.fid;
+  p.fr[i] = minus(s.f, s.fi);
+  p.frd[i] = minus(s.fd, s.fid);
+}
+
+void nbstartsteps(particles& p, std::size_t i) {
+  const vec3 si = listsnap(p, i, p.fnew.data());
+  const vec3 sr = minus(startsnap(p, i, p.fnew.data()), si);
+  p.rstep[i] = startstep(p.fr[i], p.frd[i], sr, p.etas, p.smax);
+  p.step[i] = std::min(startstep(p.fi[i], p.fid[i], si, p.etas, p.smax), p.rstep[i]);
+  p.fr2[i] = sr;
+  p.fr3[i] = {0.0, 0.0, 0.0};
+}
+
 void nbinit(particles& p, const runcontext& c) {
   const auto n = static_cast<std::size_t>(p.n);
   const double pairs = static_cast<double>(n) * static_cast<double>(n);
   const std::size_t groups = (n + grain - 1) / grain;
   std::array<std::int64_t, maxparts> passes{};
-  // The lists and the forces: each star's own entries only.
-  int threads = c.crew.threadsfor(2.0 * pairs, std::min(groups, maxparts));
-  c.crew.chunks(threads, n, grain, [&](int thread, std::size_t a, std::size_t b) {
-    std::vector<double> d;
-    d.reserve(n);
-    for (std::size_t i = a; i < b; ++i) {
-      double r2 = startradius2(p, i, d);
-      const regularsums s = fittedpass(p, i, r2, passes[static_cast<std::size_t>(thread)]);
-      p.rs2[i] = r2;
-      p.nbcount[i] = static_cast<std::int32_t>(s.count);
-      p.fnew[i] = s.f;
-      p.fdnew[i] = s.fd;
-      p.fi[i] = s.fi;
-      p.fid[i] = s.fid;
-      p.fr[i] = minus(s.f, s.fi);
-      p.frd[i] = minus(s.fd, s.fid);
-    }
-  });
+  // The lists and the forces: each star's own entries only (shared among processes when that
+  // gains).
+  if (!nbsharelists(p, c, passes[0])) {
+    const int threads = c.crew.threadsfor(2.0 * pairs, std::min(groups, maxparts));
+    c.crew.chunks(threads, n, grain, [&](int thread, std::size_t a, std::size_t b) {
+      std::vector<double> d;
+      d.reserve(n);
+      for (std::size_t i = a; i < b; ++i) {
+        nbstartlist(p, i, d, passes[static_cast<std::size_t>(thread)]);
+      }
+    });
+  }
   // The snaps need every star's acceleration: the start-up steps of both parts.
-  threads = c.crew.threadsfor(12.0 * pairs, std::min(groups, maxparts));
-  c.crew.chunks(threads, n, grain, [&](int, std::size_t a, std::size_t b) {
-    for (std::size_t i = a; i < b; ++i) {
-      const vec3 si = listsnap(p, i, p.fnew.data());
-      const vec3 sr = minus(startsnap(p, i, p.fnew.data()), si);
-      p.rstep[i] = startstep(p.fr[i], p.frd[i], sr, p.etas, p.smax);
-      p.step[i] = std::min(startstep(p.fi[i], p.fid[i], si, p.etas, p.smax), p.rstep[i]);
-      p.fr2[i] = sr;
-      p.fr3[i] = {0.0, 0.0, 0.0};
-    }
-  });
+  if (!nbsharesteps(p, c)) {
+    const int threads = c.crew.threadsfor(12.0 * pairs, std::min(groups, maxparts));
+    c.crew.chunks(threads, n, grain, [&](int, std::size_t a, std::size_t b) {
+      for (std::size_t i = a; i < b; ++i) nbstartsteps(p, i);
+    });
+  }
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t k = 0; k < 3; ++k) {
       p.fhalf[i][k] = 0.5 * p.fnew[i][k];
@@ -257,11 +287,15 @@ void nbcorrect(particles& p, const runcontext& c) {
   const auto ndue = static_cast<std::size_t>(p.ndue);
   std::size_t regulars = 0;
   for (std::size_t l = 0; l < ndue; ++l) {
-    const auto i = static_cast<std::size_t>(p.due[l]);
-    if (p.tr0[i] + p.rstep[i] == p.time) ++regulars;
+    if (nbregular(p, static_cast<std::size_t>(p.due[l]))) ++regulars;
   }
-  const double work = static_cast<double>(regulars) * static_cast<double>(n) +
-                      static_cast<double>(ndue) * (static_cast<double>(p.nbwidth) + correctcost);
+  // The sums of the due stars, when the block is shared among processes (each has them all).
+  std::vector<nbfound> found;
+  const bool shared = nbshare(p, c, found);
+  const double work = (shared ? 0.0
+                              : static_cast<double>(regulars) * static_cast<double>(n) +
+                                    static_cast<double>(ndue) * static_cast<double>(p.nbwidth)) +
+                      static_cast<double>(ndue) * correctcost;
   std::array<double, maxparts> least;
   least.fill(tminreset);
   std::array<std::int64_t, maxparts> pairs{};
@@ -272,9 +306,10 @@ void nbcorrect(particles& p, const runcontext& c) {
     std::int64_t terms = 0;
     for (std::size_t l = a; l < b; ++l) {
       const auto i = static_cast<std::size_t>(p.due[l]);
-      // A regular time is always one of the star's irregular times (see nbstep.hpp), and an
-      // exact sum of powers of two.
-      terms += p.tr0[i] + p.rstep[i] == p.time ? regular(p, i) : irregular(p, i);
+      const bool r = nbregular(p, i);
+      nbfound own;
+      if (!shared) nbfind(p, i, r, own);
+      terms += nbapply(p, i, r, shared ? found[l] : own);
       t = std::min(p.t0[i] + p.step[i], t);
     }
     const auto k = static_cast<std::size_t>(thread);

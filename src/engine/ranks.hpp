@@ -9,12 +9,15 @@
 // the same stars from the same numbers and holds the same state after every block, bit for bit
 // the state of a run in one process.
 //
+// The neighbour scheme shares its blocks the same way, with numbers of its own (nbshare.hpp).
+//
 // The engine knows no message library: a front end that runs one cloud over several processes
 // gives its exchange in the run's context (see context.hpp and src/mpi). Without one, a run is a
 // run in one process.
 #pragma once
 
 #include <cstddef>
+#include <span>
 
 #include "engine/team.hpp"
 #include "record/particles.hpp"
@@ -42,6 +45,12 @@ public:
   // rankrange(count, rank(), ranks()), which took it `mine`: on return every process holds them
   // at all of [0, count).
   virtual void exchange(particles& p, std::size_t count, const rangetime& mine) = 0;
+  // The same for numbers the engine lays out itself (the neighbour scheme's, nbshare.hpp): rank
+  // r's part is data[ends[r - 1], ends[r]) (ends[-1] = 0, ends.size() == ranks()). Called on
+  // every process at once, after each has written its own part, which took it `mine`: on return
+  // every process holds every part.
+  virtual void exchangeparts(std::span<double> data, std::span<const std::size_t> ends,
+                             const rangetime& mine) = 0;
 };
 
 // The entries of rank `rank` of `ranks` among `count` due entries: contiguous, whole groups of

@@ -15,9 +15,8 @@ constexpr std::size_t words = 3;
 
 } // namespace
 
-std::size_t mpishare::maxshared(int ranks) {
-  return (static_cast<std::size_t>(INT_MAX) - words * static_cast<std::size_t>(ranks)) /
-         doublesperstar;
+std::size_t mpishare::maxshared(int ranks, std::size_t perstar) {
+  return (static_cast<std::size_t>(INT_MAX) - words * static_cast<std::size_t>(ranks)) / perstar;
 }
 
 mpishare::mpishare(MPI_Comm c, std::size_t stars, const std::atomic<bool>& w, double fixed,
@@ -66,6 +65,43 @@ void mpishare::exchange(particles& p, std::size_t count, const rangetime& mine) 
     s = std::copy(p.fnew[l].begin(), p.fnew[l].end(), s);
     s = std::copy(p.fdnew[l].begin(), p.fdnew[l].end(), s);
   }
+  gather(doublesperstar * (own.to - own.from), mine);
+  for (int r = 0; r < size; ++r) {
+    if (r == me) continue;
+    const range g = rankrange(count, r, size);
+    const double* q = recvbuf.data() + displs[static_cast<std::size_t>(r)];
+    for (std::size_t l = g.from; l < g.to; ++l, q += doublesperstar) {
+      std::copy(q, q + 3, p.fnew[l].begin());
+      std::copy(q + 3, q + doublesperstar, p.fdnew[l].begin());
+    }
+  }
+}
+
+void mpishare::exchangeparts(std::span<double> data, std::span<const std::size_t> ends,
+                             const rangetime& mine) {
+  const auto from = [&](std::size_t r) { return r == 0 ? std::size_t{0} : ends[r - 1]; };
+  const auto ranks = static_cast<std::size_t>(size);
+  const auto k = static_cast<std::size_t>(me);
+  for (std::size_t r = 0; r < ranks; ++r) {
+    counts[r] = static_cast<int>(ends[r] - from(r) + words);
+    displs[r] = static_cast<int>(from(r) + words * r);
+  }
+  // The buffers grow to the largest parts a run has exchanged, and stay.
+  const std::size_t own = ends[k] - from(k);
+  if (sendbuf.size() < own + words) sendbuf.resize(own + words);
+  if (recvbuf.size() < data.size() + words * ranks) recvbuf.resize(data.size() + words * ranks);
+  std::copy(data.begin() + static_cast<std::ptrdiff_t>(from(k)),
+            data.begin() + static_cast<std::ptrdiff_t>(ends[k]), sendbuf.begin());
+  gather(own, mine);
+  for (std::size_t r = 0; r < ranks; ++r) {
+    if (r == k) continue;
+    const double* q = recvbuf.data() + displs[r];
+    std::copy(q, q + (ends[r] - from(r)), data.begin() + static_cast<std::ptrdiff_t>(from(r)));
+  }
+}
+
+void mpishare::gather(std::size_t own, const rangetime& mine) {
+  double* s = sendbuf.data() + own;
   s[0] = wish.load(std::memory_order_relaxed) ? 1.0 : 0.0;
   s[1] = last;
   if (mine.work > 0) pace.note(mine.seconds / mine.work, mine.work);
@@ -80,16 +116,8 @@ void mpishare::exchange(particles& p, std::size_t count, const rangetime& mine) 
 
   double transfer = -1; // the previous exchange, as the process that came last to it felt it
   for (int r = 0; r < size; ++r) {
-    const range g = rankrange(count, r, size);
-    const double* q = recvbuf.data() + displs[static_cast<std::size_t>(r)];
-    if (r != me) {
-      for (std::size_t l = g.from; l < g.to; ++l, q += doublesperstar) {
-        std::copy(q, q + 3, p.fnew[l].begin());
-        std::copy(q + 3, q + doublesperstar, p.fdnew[l].begin());
-      }
-    } else {
-      q += doublesperstar * (g.to - g.from);
-    }
+    const auto k = static_cast<std::size_t>(r);
+    const double* q = recvbuf.data() + displs[k] + counts[k] - static_cast<int>(words);
     if (q[0] != 0) agreed = true;
     if (r == 0 || q[1] < transfer) transfer = q[1];
   }

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/ranks.hpp"
@@ -32,6 +33,8 @@ public:
   int rank() const override { return me; }
   double exchangecost() const override { return cost; }
   void exchange(particles& p, std::size_t count, const rangetime& mine) override;
+  void exchangeparts(std::span<double> data, std::span<const std::size_t> ends,
+                     const rangetime& mine) override;
 
   // Asked on every process after every block (a run's stop request): whether the processes
   // agreed to stop, from the words of this block's exchange, or, after `pollevery` blocks
@@ -46,9 +49,9 @@ public:
   // The cost measured at the start, in pair terms.
   double startcost = 0;
 
-  // The most stars a shared run may have: each process sends 6 numbers per due star, counted
-  // in a C int.
-  static std::size_t maxshared(int ranks);
+  // The most stars a shared run may have: each process sends `perstar` numbers per due star
+  // (6 on the direct scheme), counted in a C int.
+  static std::size_t maxshared(int ranks, std::size_t perstar = doublesperstar);
 
   // The numbers a due star's entry carries (its acceleration and jerk), and the bytes per star
   // of the buffers the exchange sends and receives them in.
@@ -56,6 +59,9 @@ public:
   static constexpr std::uint64_t bytesperstar = 2 * doublesperstar * sizeof(double);
 
 private:
+  // The words of this process after its `own` numbers in sendbuf; the exchange of the parts of
+  // counts and displs; and what every process's words say, from the parts in recvbuf.
+  void gather(std::size_t own, const rangetime& mine);
   MPI_Comm comm;
   int size = 1, me = 0;
   double cost = 0; // in pair terms, the same on every process

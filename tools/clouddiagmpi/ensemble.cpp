@@ -93,7 +93,7 @@ verdict seedrun(const diagoptions& o, std::int32_t seed, const team& crew) {
     g = loadprogress(from);
   } else {
     // The run's memory before any of its files is opened.
-    p = particles(static_cast<std::size_t>(q.stars));
+    p = particles(static_cast<std::size_t>(q.stars), listwidth(q));
   }
   hdf5series hdf5(o.hdf5.empty() ? std::string() : folder + "/" + o.hdf5, q.stars, o.structure,
                   crew);

@@ -110,11 +110,6 @@ int cli(MPI_Comm comm, const std::vector<std::string_view>& args) {
   if (!v.status && !o.diag.hdf5.empty() && !o.diag.checkpoint.empty()) {
     v = {2, "--hdf5 cannot be combined with --checkpoint yet\nTry 'clouddiag-mpi --help'."};
   }
-  // The neighbour scheme's steps are not shared among processes yet.
-  if (!v.status && !resume && o.diag.q.scheme == forcescheme::neighbours) {
-    v = {2, "--scheme neighbours: not shared among processes yet; run it with clouddiag\n"
-            "Try 'clouddiag-mpi --help'."};
-  }
   if (v = agree(comm, v); v.status) return report(comm, v);
 
   catchstops();

@@ -13,6 +13,7 @@
 #include "clouddiag/resume.hpp"
 #include "clouddiag/stepsnote.hpp"
 #include "diagnostics/table.hpp"
+#include "engine/nbshare.hpp"
 #include "engine/ranks.hpp"
 #include "engine/team.hpp"
 #include "frontend/diagrun.hpp"
@@ -86,12 +87,18 @@ verdict sharedrun(MPI_Comm comm, diagoptions o, int threads) {
   verdict mine;
   int fewest = threads;
   MPI_Allreduce(&threads, &fewest, 1, MPI_INT, MPI_MIN, comm);
-  const std::uint64_t need = // with the exchange's buffers
-      runbytes(q, writer && !o.hdf5.empty(), fewest, mpishare::bytesperstar, o.structure);
+  // The numbers a due star carries in an exchange: on the neighbour scheme, at most a regular
+  // star's sums and list (nbshare.hpp), in the block's buffer and the exchange's two, which grow
+  // to the largest block of a run.
+  const bool lists = q.scheme == forcescheme::neighbours;
+  const std::size_t perstar = lists ? nbentrywords(true, listwidth(q)) : mpishare::doublesperstar;
+  const std::uint64_t exchange =
+      mpishare::bytesperstar + (lists ? 3 * sizeof(double) * std::uint64_t{perstar} : 0);
+  const std::uint64_t need = runbytes(q, writer && !o.hdf5.empty(), fewest, exchange, o.structure);
   const std::uint64_t have = availablebytes();
-  if (n > mpishare::maxshared(ranks)) {
+  if (n > mpishare::maxshared(ranks, perstar)) {
     mine = {2, "a cloud shared among " + std::to_string(ranks) + " processes may have at most " +
-                   std::to_string(mpishare::maxshared(ranks)) + " stars"};
+                   std::to_string(mpishare::maxshared(ranks, perstar)) + " stars"};
   } else if (have > 0 && need > have) {
     mine = {2, "a cloud of " + std::to_string(q.stars) + " stars needs " + bytestext(need) +
                    " of memory; process " + std::to_string(rank) + " may have " + bytestext(have)};
@@ -111,7 +118,7 @@ verdict sharedrun(MPI_Comm comm, diagoptions o, int threads) {
                    std::to_string(fewest) + " threads: " + e.code().message()};
   }
   if (const verdict v = agree(comm, mine); v.status) return v;
-  if (!resume) p = particles(n);
+  if (!resume) p = particles(n, listwidth(q));
   hdf5series hdf5(writer ? o.hdf5 : std::string(), q.stars, o.structure, ctx.crew);
   salout sal;
   std::string opened;
