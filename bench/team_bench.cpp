@@ -156,7 +156,8 @@ BENCHMARK(BM_ensemble)
 // from those times gives the bound of a team of all CPUs: since threads split stars, a block of
 // k due stars gains at most min(ceil(k / 4), cores) times (its groups of four, one per thread),
 // so the bound is the sum of every block's time divided by that. `small` is the share of the
-// pair terms in blocks with fewer groups than cores.
+// pair terms in blocks with fewer groups than cores; `cpu_s` the CPU time of every thread of the
+// process during the run, `forks/block` how many pieces of work each block shared with workers.
 void BM_coldcollapse(benchmark::State& state) {
   runcontext ctx = pathcontext(state, fast);
   const int threads = threadsof(state.range(0));
@@ -168,6 +169,8 @@ void BM_coldcollapse(benchmark::State& state) {
     double bound = 0, pairs = 0, small = 0;
     std::int64_t blocks = 0;
     const bool timed = threads == 1;
+    const std::uint64_t splits = ctx.crew.splits();
+    const double cpu = cpuseconds();
     const auto start = std::chrono::steady_clock::now();
     auto last = start;
     bool started = false;
@@ -195,7 +198,10 @@ void BM_coldcollapse(benchmark::State& state) {
           return false;
         });
     state.counters["blocks"] = static_cast<double>(blocks);
+    state.counters["forks/block"] =
+        static_cast<double>(ctx.crew.splits() - splits) / static_cast<double>(blocks);
     state.counters["small"] = small / pairs;
+    state.counters["cpu_s"] = cpuseconds() - cpu;
     if (timed) state.counters["bound_s"] = bound;
   }
   state.counters["threads"] = threads;

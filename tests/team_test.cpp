@@ -50,6 +50,44 @@ TEST(Team, ChunksAreHandedOutOnce) {
   EXPECT_EQ(uncut.load(), 0);
 }
 
+// Two passes in one piece of work: each pass hands out every item once, in whole groups, and the
+// second begins only once the first is done (its chunks find every item of the first written,
+// with plain stores, as the forces of a block read the predicted positions).
+TEST(Team, SecondPassSeesAllOfTheFirstAndEachPassCoversItsItemsOnce) {
+  struct cas {
+    std::size_t first, second;
+    int threads;
+  };
+  const cas cases[] = {{1003, 517, 4}, {0, 40, 3}, {64, 0, 3}, {5, 1000, 7}, {4000, 3, 1}};
+  const team crew(7);
+  for (const cas& c : cases) {
+    for (int round = 0; round < 20; ++round) {
+      std::vector<int> written(c.first, 0);
+      std::vector<std::atomic<int>> seen(c.second);
+      std::atomic<int> uncut{0}, early{0};
+      crew.twopass(
+          c.threads, c.first, 4,
+          [&](std::size_t from, std::size_t to) {
+            if (from % 4 != 0) uncut.fetch_add(1);
+            for (std::size_t i = from; i < to; ++i) written[i] += 1;
+          },
+          c.second, 8,
+          [&](int thread, std::size_t from, std::size_t to) {
+            if (from % 8 != 0 || thread < 0 || thread >= c.threads) uncut.fetch_add(1);
+            for (std::size_t i = 0; i < c.first; ++i) {
+              if (written[i] != 1) early.fetch_add(1);
+            }
+            for (std::size_t i = from; i < to; ++i) seen[i].fetch_add(1);
+          });
+      for (std::size_t i = 0; i < c.first; ++i) ASSERT_EQ(written[i], 1) << c.first << " " << i;
+      for (std::size_t i = 0; i < c.second; ++i)
+        ASSERT_EQ(seen[i].load(), 1) << c.second << " " << i;
+      EXPECT_EQ(uncut.load(), 0) << c.first << " " << c.second;
+      EXPECT_EQ(early.load(), 0) << "a chunk of the second pass ran before the first was done";
+    }
+  }
+}
+
 TEST(Team, WorkTooSmallStaysOnOneThread) {
   EXPECT_EQ(threadsfor(100 * joincost, 1, 16), 1) << "one part cannot be shared";
   EXPECT_EQ(threadsfor(3 * joincost, 100, 16), 1) << "below 4 join costs a thread saves nothing";
