@@ -204,7 +204,7 @@ void hblock(particles& p, const runcontext& c) {
 
   // Selection of the stars whose step ends at tmin (exact equality is sound: see the
   // invariants), and the prediction of every star, due or not, to the block time; both star by
-  // star.
+  // star, in ranges of stars.
   //
   // Then the new acceleration and jerk of every due star on the predicted state, its correction
   // and its next step. A due star may be corrected as soon as its force is known, before the
@@ -222,38 +222,54 @@ void hblock(particles& p, const runcontext& c) {
       nbcorrect(p, c);
       return;
     }
+    const auto ndue = static_cast<std::size_t>(p.ndue);
+    const double pairs = static_cast<double>(ndue) * static_cast<double>(n);
+    rankshare* const shared = sharefor(c, ndue, pairs);
+    if (shared) {
+      sharedblock(p, c, shared, least, threads);
+    } else {
+      threads = ingroups(c.crew, ndue, pairs + correctcost * static_cast<double>(ndue),
+                         [&](int thread, std::size_t a, std::size_t b) {
+                           forces(p, p.due, a, b, c.path);
+                           correct(p, a, b, c.path);
+                           leastnext(p, a, b, least[static_cast<std::size_t>(thread)]);
+                         });
+    }
   } else {
-    // On one process the selection comes first, on the calling thread (a sweep of t0 and step
-    // that costs a few hundred pair terms), so that the block knows its due stars and how many
-    // threads they are worth; then one piece of work on those threads predicts every star and,
-    // once all are predicted, computes and corrects the due stars in chunks of whole groups. The
-    // prediction goes to the same threads as the forces and to no more: a thread that predicts
-    // stars whose forces another thread computes hands their positions over through the caches,
-    // which costs more than it saves when the block is small.
-    selectdue(p, c.path);
-  }
-  const auto ndue = static_cast<std::size_t>(p.ndue);
-  p.pairs += static_cast<std::int64_t>(ndue) * (static_cast<std::int64_t>(n) - 1);
-  const double pairs = static_cast<double>(ndue) * static_cast<double>(n);
-  rankshare* const shared = sharefor(c, ndue, pairs);
-  if (shared) {
-    sharedblock(p, c, shared, least, threads);
-  } else {
-    const double work = pairs + correctcost * static_cast<double>(ndue) +
-                        (c.ranks ? 0.0 : predictcost * static_cast<double>(n));
-    const std::size_t groups = (ndue + grain - 1) / grain;
-    threads = c.crew.threadsfor(work, std::min(groups, maxparts));
-    // (Already predicted when the block could have been shared among processes.)
-    const std::size_t topredict = c.ranks ? 0 : n;
+    // On one process the whole block is one piece of work: the selection and the prediction in
+    // ranges of stars, the due stars collected by the thread that finishes the last range, then
+    // the forces and corrections of the due stars in chunks of whole groups. It goes to as many
+    // threads as a block of every star is worth, whatever this block's size, since the block's
+    // size is known only inside it: a thread that finds no chunk left has only claimed a range of
+    // the prediction and looked (the threads between blocks are awake anyway, see team_pool.cpp).
+    const int parts = std::max(
+        c.crew.threadsfor(predictcost * static_cast<double>(n), std::min(n / grain, maxparts)),
+        c.crew.threadsfor(static_cast<double>(n) * static_cast<double>(n),
+                          std::min(n / grain, maxparts)));
+    std::array<std::size_t, maxparts> ends, counts;
     c.crew.twopass(
-        threads, topredict, grain, [&](std::size_t a, std::size_t b) { predict(p, a, b, c.path); },
-        ndue, grain,
+        parts, parts,
+        [&](int part) {
+          const range r = partof(n, grain, part, parts);
+          const auto k = static_cast<std::size_t>(part);
+          counts[k] = selectrange(p, r.from, r.to, c.path);
+          ends[k] = r.to;
+          predict(p, r.from, r.to, c.path);
+        },
+        [&] {
+          collectdue(p, ends.data(), counts.data(), parts);
+          return static_cast<std::size_t>(p.ndue);
+        },
+        grain,
         [&](int thread, std::size_t a, std::size_t b) {
           forces(p, p.due, a, b, c.path);
           correct(p, a, b, c.path);
           leastnext(p, a, b, least[static_cast<std::size_t>(thread)]);
         });
+    threads = parts;
   }
+  const auto ndue = static_cast<std::int64_t>(p.ndue);
+  p.pairs += ndue * (static_cast<std::int64_t>(n) - 1);
   p.tmin = tminreset;
   for (int t = 0; t < threads; ++t) p.tmin = std::min(least[static_cast<std::size_t>(t)], p.tmin);
 }

@@ -82,16 +82,18 @@ public:
   template <class Body>
   void chunks(int threads, std::size_t count, std::size_t grain, Body&& body) const;
 
-  // Two passes in one piece of work on `threads` threads: first(from, to) over [0, count1) in
-  // chunks of whole multiples of grain1, and, once all of the first pass is done, second(thread,
-  // from, to) over [0, count2) in chunks of whole multiples of grain2, both handed out and
-  // shrinking as in chunks(). A thread that finds no chunk of the first pass left waits for the
-  // chunks the others have claimed, which are running: the wait is never for a thread that has
-  // not turned up. One fork and join instead of two, for work whose second pass reads what the
-  // first wrote (the forces of a block on its predicted state).
-  template <class First, class Second>
-  void twopass(int threads, std::size_t count1, std::size_t grain1, First&& first,
-               std::size_t count2, std::size_t grain2, Second&& second) const;
+  // Two passes in one piece of work on `threads` threads. First first(part) for part = 0 ..
+  // parts-1, each claimed by whichever thread comes first; once all are done, the thread that
+  // finished the last one calls between(), which returns how many items the second pass has;
+  // then second(thread, from, to) over [0, count) in chunks of whole multiples of `grain`, handed
+  // out and shrinking as in chunks(). A thread that finds no part of the first pass left waits
+  // for the parts the others have claimed and for between(), which are running: never for a
+  // thread that has not turned up. One fork and join instead of two, for work whose second pass
+  // needs what the first found and wrote (a block's forces need its due stars and every star's
+  // predicted position). `thread` numbers the threads from 0.
+  template <class First, class Between, class Second>
+  void twopass(int threads, int parts, First&& first, Between&& between, std::size_t grain,
+               Second&& second) const;
 
 private:
   int nthreads = 1;
@@ -151,26 +153,33 @@ void team::chunks(int threads, std::size_t count, std::size_t grain, Body&& body
   });
 }
 
-template <class First, class Second>
-void team::twopass(int threads, std::size_t count1, std::size_t grain1, First&& first,
-                   std::size_t count2, std::size_t grain2, Second&& second) const {
-  if (threads <= 1) {
-    if (count1 > 0) first(std::size_t{0}, count1);
-    if (count2 > 0) second(0, std::size_t{0}, count2);
+template <class First, class Between, class Second>
+void team::twopass(int threads, int parts, First&& first, Between&& between, std::size_t grain,
+                   Second&& second) const {
+  if (threads <= 1 || parts < 1) {
+    for (int part = 0; part < parts; ++part) first(part);
+    const std::size_t count = between();
+    if (count > 0) second(0, std::size_t{0}, count);
     return;
   }
-  std::atomic<std::size_t> next1{0}, done1{0}, next2{0};
+  std::atomic<int> nextpart{0}, donepart{0};
+  std::atomic<bool> ready{false};
+  std::atomic<std::size_t> next{0};
+  std::size_t count = 0; // written by between's thread before `ready`
   const std::size_t share = 2 * static_cast<std::size_t>(threads);
   run(threads, [&](int thread) {
-    teamwork::claim(next1, count1, grain1, share, [&](std::size_t from, std::size_t to) {
-      first(from, to);
-      // Released here and acquired below: the second pass sees every write of the first.
-      done1.fetch_add(to - from, std::memory_order_release);
-    });
-    for (unsigned turns = 0; done1.load(std::memory_order_acquire) != count1;) {
-      teamwork::waitturn(turns);
+    for (int part = nextpart.fetch_add(1, std::memory_order_relaxed); part < parts;
+         part = nextpart.fetch_add(1, std::memory_order_relaxed)) {
+      first(part);
+      // The last part's thread acquires every other part's writes, and releases them with its
+      // own and between()'s through `ready`.
+      if (donepart.fetch_add(1, std::memory_order_acq_rel) + 1 == parts) {
+        count = between();
+        ready.store(true, std::memory_order_release);
+      }
     }
-    teamwork::claim(next2, count2, grain2, share,
+    for (unsigned turns = 0; !ready.load(std::memory_order_acquire);) teamwork::waitturn(turns);
+    teamwork::claim(next, count, grain, share,
                     [&](std::size_t from, std::size_t to) { second(thread, from, to); });
   });
 }
