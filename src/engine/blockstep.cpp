@@ -215,38 +215,53 @@ void hblock(particles& p, const runcontext& c) {
   // the invariants); the minimum of exact values does not depend on the order it is taken in.
   std::array<double, maxparts> least;
   least.fill(tminreset);
+  const auto forcescorrect = [&](int thread, std::size_t a, std::size_t b) {
+    forces(p, p.due, a, b, c.path);
+    correct(p, a, b, c.path);
+    leastnext(p, a, b, least[static_cast<std::size_t>(thread)]);
+  };
+  // The threads the forces and corrections of `due` stars are worth.
+  const auto worth = [&](std::size_t due) {
+    const std::size_t groups = (due + grain - 1) / grain;
+    return c.crew.threadsfor(static_cast<double>(due) * static_cast<double>(n) +
+                                 correctcost * static_cast<double>(due),
+                             std::min(groups, maxparts));
+  };
+  // The threads the selection and prediction of every star are worth.
+  const int predictors =
+      c.crew.threadsfor(predictcost * static_cast<double>(n), std::min(n / grain, maxparts));
   int threads = 1;
-  if (p.scheme == forcescheme::neighbours || c.ranks) {
+  if (p.scheme == forcescheme::neighbours || c.ranks || predictors <= 1) {
     selectpredict(p, c);
     if (p.scheme == forcescheme::neighbours) {
       nbcorrect(p, c);
       return;
     }
     const auto ndue = static_cast<std::size_t>(p.ndue);
-    const double pairs = static_cast<double>(ndue) * static_cast<double>(n);
-    rankshare* const shared = sharefor(c, ndue, pairs);
+    rankshare* const shared = sharefor(c, ndue, static_cast<double>(ndue) * static_cast<double>(n));
     if (shared) {
       sharedblock(p, c, shared, least, threads);
     } else {
-      threads = ingroups(c.crew, ndue, pairs + correctcost * static_cast<double>(ndue),
-                         [&](int thread, std::size_t a, std::size_t b) {
-                           forces(p, p.due, a, b, c.path);
-                           correct(p, a, b, c.path);
-                           leastnext(p, a, b, least[static_cast<std::size_t>(thread)]);
-                         });
+      threads = ingroups(c.crew, ndue,
+                         static_cast<double>(ndue) * static_cast<double>(n) +
+                             correctcost * static_cast<double>(ndue),
+                         forcescorrect);
     }
   } else {
     // On one process the whole block is one piece of work: the selection and the prediction in
     // ranges of stars, the due stars collected by the thread that finishes the last range, then
-    // the forces and corrections of the due stars in chunks of whole groups. It goes to as many
-    // threads as a block of every star is worth, whatever this block's size, since the block's
-    // size is known only inside it: a thread that finds no chunk left has only claimed a range of
-    // the prediction and looked (the threads between blocks are awake anyway, see team_pool.cpp).
-    const int parts = std::max(
-        c.crew.threadsfor(predictcost * static_cast<double>(n), std::min(n / grain, maxparts)),
-        c.crew.threadsfor(static_cast<double>(n) * static_cast<double>(n),
-                          std::min(n / grain, maxparts)));
+    // the forces and corrections of the due stars in chunks of whole groups. How many due stars
+    // there are is known only inside it, so it goes to as many threads as the block before was
+    // worth (blocks of a similar size tend to follow each other: a block of a few stars after a
+    // large one so predicts on many threads, which fetch the history the large block's threads
+    // corrected faster than a few would), and at least as many as the prediction is worth. A
+    // block worth more threads than that gets a second piece of work for its forces. (A cloud
+    // whose prediction is too small to gain from threads is selected and predicted on the
+    // calling thread, above, as on one thread.)
+    const int parts =
+        std::max(predictors, worth(static_cast<std::size_t>(std::clamp(p.ndue, 0, p.n))));
     std::array<std::size_t, maxparts> ends, counts;
+    bool alone = false; // the forces need a piece of work of their own
     c.crew.twopass(
         parts, parts,
         [&](int part) {
@@ -258,15 +273,19 @@ void hblock(particles& p, const runcontext& c) {
         },
         [&] {
           collectdue(p, ends.data(), counts.data(), parts);
-          return static_cast<std::size_t>(p.ndue);
+          const auto ndue = static_cast<std::size_t>(p.ndue);
+          alone = worth(ndue) > parts;
+          return alone ? 0 : ndue;
         },
-        grain,
-        [&](int thread, std::size_t a, std::size_t b) {
-          forces(p, p.due, a, b, c.path);
-          correct(p, a, b, c.path);
-          leastnext(p, a, b, least[static_cast<std::size_t>(thread)]);
-        });
+        grain, forcescorrect);
     threads = parts;
+    if (alone) {
+      const auto ndue = static_cast<std::size_t>(p.ndue);
+      threads = ingroups(c.crew, ndue,
+                         static_cast<double>(ndue) * static_cast<double>(n) +
+                             correctcost * static_cast<double>(ndue),
+                         forcescorrect);
+    }
   }
   const auto ndue = static_cast<std::int64_t>(p.ndue);
   p.pairs += ndue * (static_cast<std::int64_t>(n) - 1);
