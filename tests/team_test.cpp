@@ -130,7 +130,7 @@ TEST(Team, RunsAreTheSameOnAnyNumberOfThreads) {
                        {5, 2},
                        {1000, 0.25},
                        {3001, 0.0},
-                       {1500, 1.0}, // blocks of every size, each one piece of work or two
+                       {1500, 1.0}, // blocks of every size, each one piece of work
                        {1000, 0.25, steprule::aarseth},
                        {1000, 0.25, steprule::aarseth, 0.0}}; // the start-up from the snap
   std::vector<int> counts = {2, 3, 7, teamdefault()};

@@ -251,19 +251,19 @@ void hblock(particles& p, const runcontext& c) {
     // On one process the whole block is one piece of work: the selection and the prediction in
     // ranges of stars, the due stars collected by the thread that finishes the last range, then
     // the forces and corrections of the due stars in chunks of whole groups. How many due stars
-    // there are is known only inside it, so it goes to as many threads as the block before was
-    // worth (blocks of a similar size tend to follow each other: a block of a few stars after a
-    // large one so predicts on many threads, which fetch the history the large block's threads
-    // corrected faster than a few would), and at least as many as the prediction is worth. A
-    // block worth more threads than that gets a second piece of work for its forces. (A cloud
-    // whose prediction is too small to gain from threads is selected and predicted on the
+    // there are is known only inside it, so it goes to as many threads as a block of every star
+    // is worth: a block of a few stars then leaves most of them with nothing to claim, which
+    // costs them a look (they are awake between blocks, see team_pool.cpp), and its prediction
+    // is shared among all of them, which fetch the history that the threads of the blocks before
+    // corrected faster than a few would. Sizing the piece by the block before instead would give
+    // four blocks in ten of a cold collapse a second piece of work, since sizes alternate. (A
+    // cloud whose prediction is too small to gain from threads is selected and predicted on the
     // calling thread, above, as on one thread.)
-    const int parts =
-        std::max(predictors, worth(static_cast<std::size_t>(std::clamp(p.ndue, 0, p.n))));
+    threads = std::max(predictors, worth(n));
+    const int parts = threads;
     std::array<std::size_t, maxparts> ends, counts;
-    bool alone = false; // the forces need a piece of work of their own
     c.crew.twopass(
-        parts, parts,
+        threads, parts,
         [&](int part) {
           const range r = partof(n, grain, part, parts);
           const auto k = static_cast<std::size_t>(part);
@@ -273,19 +273,9 @@ void hblock(particles& p, const runcontext& c) {
         },
         [&] {
           collectdue(p, ends.data(), counts.data(), parts);
-          const auto ndue = static_cast<std::size_t>(p.ndue);
-          alone = worth(ndue) > parts;
-          return alone ? 0 : ndue;
+          return static_cast<std::size_t>(p.ndue);
         },
         grain, forcescorrect);
-    threads = parts;
-    if (alone) {
-      const auto ndue = static_cast<std::size_t>(p.ndue);
-      threads = ingroups(c.crew, ndue,
-                         static_cast<double>(ndue) * static_cast<double>(n) +
-                             correctcost * static_cast<double>(ndue),
-                         forcescorrect);
-    }
   }
   const auto ndue = static_cast<std::int64_t>(p.ndue);
   p.pairs += ndue * (static_cast<std::int64_t>(n) - 1);
