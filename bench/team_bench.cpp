@@ -152,22 +152,41 @@ BENCHMARK(BM_ensemble)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
-// The whole cold collapse of 4,000 stars to time 2. On one thread it also times every block, and
-// from those times gives the bound of a team of all CPUs: since threads split stars, a block of
-// k due stars gains at most min(ceil(k / 4), cores) times (its groups of four, one per thread),
-// so the bound is the sum of every block's time divided by that. `small` is the share of the
-// pair terms in blocks with fewer groups than cores.
+// The median of v (which it sorts); 0 when empty.
+double median(std::vector<double>& v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The whole cold collapse of 4,000 stars to time 2. Every block is timed. On one thread the
+// times give the bound of a team of all CPUs: since threads split stars, a block of k due stars
+// gains at most min(ceil(k / 4), cores) times (its groups of four, one per thread), so the bound
+// is the sum of every block's time divided by that. A team's run after the one-thread run (the
+// same blocks, the run being the same bits) compares each block with its share of that bound:
+// `over_few_us` and `over_many_us` are the medians of a block's time less its share, in
+// microseconds, for the blocks with fewer groups than cores and the others, and `x_bound` the
+// run's time over the bound. `small` is the share of the pair terms in blocks with fewer groups
+// than cores; `cpu_s` the CPU time of every thread of the process during the run, `forks/block`
+// how many pieces of work each block shared with workers.
 void BM_coldcollapse(benchmark::State& state) {
   runcontext ctx = pathcontext(state, fast);
   const int threads = threadsof(state.range(0));
   const runparams q = coldcollapse(4000, 2.0);
   static particles p(static_cast<std::size_t>(q.stars));
+  // Each block's share of the bound and the bound, from the last one-thread run.
+  static std::vector<double> shares;
+  static double lastbound = 0;
   ctx.crew = team(threads);
   const int cores = teamdefault();
   for (auto _ : state) {
     double bound = 0, pairs = 0, small = 0;
     std::int64_t blocks = 0;
     const bool timed = threads == 1;
+    if (timed) shares.clear();
+    std::vector<double> few, many;
+    const std::uint64_t splits = ctx.crew.splits();
+    const double cpu = cpuseconds();
     const auto start = std::chrono::steady_clock::now();
     auto last = start;
     bool started = false;
@@ -175,28 +194,44 @@ void BM_coldcollapse(benchmark::State& state) {
         p, q, ctx,
         [&](const particles&, const runcount&) {
           // The start-up (the cloud and every star's first force) counts as a block of all.
-          if (started || !timed) return;
+          if (started) return;
           started = true;
           last = std::chrono::steady_clock::now();
           bound += std::chrono::duration<double>(last - start).count() / cores;
         },
         [&] {
-          ++blocks;
           const double k = p.ndue, work = k * (q.stars - 1);
           pairs += work;
           const double groups = std::ceil(k / 4);
           if (groups < cores) small += work;
+          const auto now = std::chrono::steady_clock::now();
+          const double took = std::chrono::duration<double>(now - last).count();
+          last = now;
           if (timed) {
-            const auto now = std::chrono::steady_clock::now();
-            bound += std::chrono::duration<double>(now - last).count() /
-                     std::min(groups, static_cast<double>(cores));
-            last = now;
+            shares.push_back(took / std::min(groups, static_cast<double>(cores)));
+            bound += shares.back();
+          } else if (static_cast<std::size_t>(blocks) < shares.size()) {
+            const double over = 1e6 * (took - shares[static_cast<std::size_t>(blocks)]);
+            (groups < cores ? few : many).push_back(over);
           }
+          ++blocks;
           return false;
         });
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.counters["blocks"] = static_cast<double>(blocks);
+    state.counters["forks/block"] =
+        static_cast<double>(ctx.crew.splits() - splits) / static_cast<double>(blocks);
     state.counters["small"] = small / pairs;
-    if (timed) state.counters["bound_s"] = bound;
+    state.counters["cpu_s"] = cpuseconds() - cpu;
+    if (timed) {
+      lastbound = bound;
+      state.counters["bound_s"] = bound;
+    } else if (shares.size() == static_cast<std::size_t>(blocks)) {
+      state.counters["over_few_us"] = median(few);
+      state.counters["over_many_us"] = median(many);
+      state.counters["x_bound"] = wall / lastbound;
+    }
   }
   state.counters["threads"] = threads;
   state.counters["cores"] = cores;

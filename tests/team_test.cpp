@@ -6,6 +6,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -50,6 +51,62 @@ TEST(Team, ChunksAreHandedOutOnce) {
   EXPECT_EQ(uncut.load(), 0);
 }
 
+// Two passes in one piece of work: every part of the first is done once, the step between them
+// runs once, after all of the first (it sees every part's plain stores, as the collection of a
+// block's due stars reads what the selection wrote), and the second hands out each of the items
+// between() gave once, in whole groups, each chunk seeing all of the first pass.
+TEST(Team, TwoPassesDoEachPartOnceAndTheSecondSeesAllOfTheFirst) {
+  struct cas {
+    int parts;
+    std::size_t second;
+    int threads;
+  };
+  const cas cases[] = {{4, 517, 4}, {7, 1003, 7}, {3, 0, 3}, {7, 5, 7}, {5, 40, 1}, {0, 9, 3}};
+  const team crew(7);
+  constexpr std::size_t items = 1000; // of the first pass, cut into the parts
+  for (const cas& c : cases) {
+    for (int round = 0; round < 20; ++round) {
+      std::vector<int> written(items, 0);
+      std::vector<std::atomic<int>> seen(c.second);
+      std::atomic<int> uncut{0}, early{0}, between{0};
+      const auto complete = [&] {
+        for (std::size_t i = 0; c.parts > 0 && i < items; ++i) {
+          if (written[i] != 1) return false;
+        }
+        return true;
+      };
+      crew.twopass(
+          c.threads, c.parts,
+          [&](int part) {
+            const range r = partof(items, 4, part, c.parts);
+            for (std::size_t i = r.from; i < r.to; ++i) written[i] += 1;
+          },
+          [&] {
+            if (!complete()) early.fetch_add(1);
+            between.fetch_add(1);
+            return c.second;
+          },
+          8,
+          [&](int thread, std::size_t from, std::size_t to) {
+            if (from % 8 != 0 || thread < 0 || thread >= std::max(c.threads, 1)) {
+              uncut.fetch_add(1);
+            }
+            if (!complete() || between.load() != 1) early.fetch_add(1);
+            for (std::size_t i = from; i < to; ++i) seen[i].fetch_add(1);
+          });
+      for (std::size_t i = 0; c.parts > 0 && i < items; ++i) {
+        ASSERT_EQ(written[i], 1) << c.parts << " parts, item " << i;
+      }
+      for (std::size_t i = 0; i < c.second; ++i) {
+        ASSERT_EQ(seen[i].load(), 1) << c.second << " items, item " << i;
+      }
+      EXPECT_EQ(between.load(), 1) << c.parts << " parts";
+      EXPECT_EQ(uncut.load(), 0) << c.parts << " parts, " << c.second << " items";
+      EXPECT_EQ(early.load(), 0) << "a later step ran before the first pass was done";
+    }
+  }
+}
+
 TEST(Team, WorkTooSmallStaysOnOneThread) {
   EXPECT_EQ(threadsfor(100 * joincost, 1, 16), 1) << "one part cannot be shared";
   EXPECT_EQ(threadsfor(3 * joincost, 100, 16), 1) << "below 4 join costs a thread saves nothing";
@@ -73,6 +130,7 @@ TEST(Team, RunsAreTheSameOnAnyNumberOfThreads) {
                        {5, 2},
                        {1000, 0.25},
                        {3001, 0.0},
+                       {1500, 1.0}, // blocks of every size, each one piece of work
                        {1000, 0.25, steprule::aarseth},
                        {1000, 0.25, steprule::aarseth, 0.0}}; // the start-up from the snap
   std::vector<int> counts = {2, 3, 7, teamdefault()};

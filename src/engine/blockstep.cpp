@@ -150,15 +150,12 @@ double nextstep(double step, double snew, double time, double smax) {
   return step;
 }
 
-void hblock(particles& p, const runcontext& c) {
+namespace {
+
+// The selection and the prediction of every star on the team, as ranges of stars; the due stars
+// into due and ndue.
+void selectpredict(particles& p, const runcontext& c) {
   const auto n = static_cast<std::size_t>(p.n);
-
-  // The clock moves to the block time first: the selection reads tmin, the prediction `time`.
-  p.time = p.tmin;
-
-  // Selection of the stars whose step ends at tmin (exact equality is sound: see the
-  // invariants), and the prediction of every star, due or not, to the block time; both star by
-  // star, in ranges of stars.
   const int parts =
       c.crew.threadsfor(predictcost * static_cast<double>(n), std::min(n / grain, maxparts));
   std::array<std::size_t, maxparts> ends, counts;
@@ -170,41 +167,118 @@ void hblock(particles& p, const runcontext& c) {
     predict(p, r.from, r.to, c.path);
   });
   collectdue(p, ends.data(), counts.data(), parts);
-  if (p.scheme == forcescheme::neighbours) {
-    nbcorrect(p, c);
-    return;
-  }
+}
 
-  // The new acceleration and jerk of every due star on the predicted state, its correction and
-  // its next step. A due star may be corrected as soon as its force is known, before the forces
-  // of the others: the forces read only n, pos, vel, mass and eps2, and a correction writes only
-  // t0, pos0, vel0, fhalf, fdot6, f2dot, f3dot and step of its own star. Stars corrected earlier
-  // in the block so still act through their predictions. The next block time is the earliest
-  // t0 + step of the stars just corrected (every other star is due later: see the invariants);
-  // the minimum of exact values does not depend on the order it is taken in.
-  //
-  // When the block is shared among processes, every process first has every due star's force
-  // (its own range computed, the others' exchanged) and then corrects all of them.
+// The least t0 + step of the due stars due[a .. b), just corrected, into `least`.
+void leastnext(const particles& p, std::size_t a, std::size_t b, double& least) {
+  // A local minimum, stored once: the threads' entries of `least` share cache lines.
+  double t = tminreset;
+  for (std::size_t l = a; l < b; ++l) {
+    const auto i = static_cast<std::size_t>(p.due[l]);
+    t = std::min(p.t0[i] + p.step[i], t);
+  }
+  least = std::min(t, least);
+}
+
+// A block shared among processes: every process first has every due star's force (its own range
+// computed, the others' exchanged) and then corrects all of them.
+void sharedblock(particles& p, const runcontext& c, rankshare* shared,
+                 std::array<double, maxparts>& least, int& threads) {
   const auto ndue = static_cast<std::size_t>(p.ndue);
-  p.pairs += static_cast<std::int64_t>(ndue) * (static_cast<std::int64_t>(n) - 1);
-  const double pairs = static_cast<double>(ndue) * static_cast<double>(n);
-  rankshare* const shared = sharefor(c, ndue, pairs);
-  if (shared) forcesof(p, c, p.due, ndue, pairs, shared);
+  const double pairs = static_cast<double>(ndue) * static_cast<double>(p.n);
+  forcesof(p, c, p.due, ndue, pairs, shared);
+  threads = ingroups(c.crew, ndue, correctcost * static_cast<double>(ndue),
+                     [&](int thread, std::size_t a, std::size_t b) {
+                       correct(p, a, b, c.path);
+                       leastnext(p, a, b, least[static_cast<std::size_t>(thread)]);
+                     });
+}
+
+} // namespace
+
+void hblock(particles& p, const runcontext& c) {
+  const auto n = static_cast<std::size_t>(p.n);
+
+  // The clock moves to the block time first: the selection reads tmin, the prediction `time`.
+  p.time = p.tmin;
+
+  // Selection of the stars whose step ends at tmin (exact equality is sound: see the
+  // invariants), and the prediction of every star, due or not, to the block time; both star by
+  // star, in ranges of stars.
+  //
+  // Then the new acceleration and jerk of every due star on the predicted state, its correction
+  // and its next step. A due star may be corrected as soon as its force is known, before the
+  // forces of the others: the forces read only n, pos, vel, mass and eps2, and a correction
+  // writes only t0, pos0, vel0, fhalf, fdot6, f2dot, f3dot and step of its own star. Stars
+  // corrected earlier in the block so still act through their predictions. The next block time
+  // is the earliest t0 + step of the stars just corrected (every other star is due later: see
+  // the invariants); the minimum of exact values does not depend on the order it is taken in.
   std::array<double, maxparts> least;
   least.fill(tminreset);
-  const double work = (shared ? 0.0 : pairs) + correctcost * static_cast<double>(ndue);
-  const int threads = ingroups(c.crew, ndue, work, [&](int thread, std::size_t a, std::size_t b) {
-    if (!shared) forces(p, p.due, a, b, c.path);
+  const auto forcescorrect = [&](int thread, std::size_t a, std::size_t b) {
+    forces(p, p.due, a, b, c.path);
     correct(p, a, b, c.path);
-    // A local minimum, stored once: the threads' entries of `least` share cache lines.
-    double t = tminreset;
-    for (std::size_t l = a; l < b; ++l) {
-      const auto i = static_cast<std::size_t>(p.due[l]);
-      t = std::min(p.t0[i] + p.step[i], t);
+    leastnext(p, a, b, least[static_cast<std::size_t>(thread)]);
+  };
+  // The threads the forces and corrections of `due` stars are worth.
+  const auto worth = [&](std::size_t due) {
+    const std::size_t groups = (due + grain - 1) / grain;
+    return c.crew.threadsfor(static_cast<double>(due) * static_cast<double>(n) +
+                                 correctcost * static_cast<double>(due),
+                             std::min(groups, maxparts));
+  };
+  // The threads the selection and prediction of every star are worth.
+  const int predictors =
+      c.crew.threadsfor(predictcost * static_cast<double>(n), std::min(n / grain, maxparts));
+  int threads = 1;
+  if (p.scheme == forcescheme::neighbours || c.ranks || predictors <= 1) {
+    selectpredict(p, c);
+    if (p.scheme == forcescheme::neighbours) {
+      nbcorrect(p, c);
+      return;
     }
-    double& m = least[static_cast<std::size_t>(thread)];
-    m = std::min(t, m);
-  });
+    const auto ndue = static_cast<std::size_t>(p.ndue);
+    rankshare* const shared = sharefor(c, ndue, static_cast<double>(ndue) * static_cast<double>(n));
+    if (shared) {
+      sharedblock(p, c, shared, least, threads);
+    } else {
+      threads = ingroups(c.crew, ndue,
+                         static_cast<double>(ndue) * static_cast<double>(n) +
+                             correctcost * static_cast<double>(ndue),
+                         forcescorrect);
+    }
+  } else {
+    // On one process the whole block is one piece of work: the selection and the prediction in
+    // ranges of stars, the due stars collected by the thread that finishes the last range, then
+    // the forces and corrections of the due stars in chunks of whole groups. How many due stars
+    // there are is known only inside it, so it goes to as many threads as a block of every star
+    // is worth: a block of a few stars then leaves most of them with nothing to claim, which
+    // costs them a look (they are awake between blocks, see team_pool.cpp), and its prediction
+    // is shared among all of them, which fetch the history that the threads of the blocks before
+    // corrected faster than a few would. Sizing the piece by the block before instead would give
+    // four blocks in ten of a cold collapse a second piece of work, since sizes alternate. (A
+    // cloud whose prediction is too small to gain from threads is selected and predicted on the
+    // calling thread, above, as on one thread.)
+    threads = std::max(predictors, worth(n));
+    const int parts = threads;
+    std::array<std::size_t, maxparts> ends, counts;
+    c.crew.twopass(
+        threads, parts,
+        [&](int part) {
+          const range r = partof(n, grain, part, parts);
+          const auto k = static_cast<std::size_t>(part);
+          counts[k] = selectrange(p, r.from, r.to, c.path);
+          ends[k] = r.to;
+          predict(p, r.from, r.to, c.path);
+        },
+        [&] {
+          collectdue(p, ends.data(), counts.data(), parts);
+          return static_cast<std::size_t>(p.ndue);
+        },
+        grain, forcescorrect);
+  }
+  const auto ndue = static_cast<std::int64_t>(p.ndue);
+  p.pairs += ndue * (static_cast<std::int64_t>(n) - 1);
   p.tmin = tminreset;
   for (int t = 0; t < threads; ++t) p.tmin = std::min(least[static_cast<std::size_t>(t)], p.tmin);
 }

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace cloudcollapse {
@@ -51,6 +52,11 @@ public:
   // caller's among them) and returns when all are done. With one part it is a plain call.
   void run(int parts, void (*fn)(void*, int), void* ctx) const;
 
+  // How many pieces of work have been shared with this team's workers (forks and joins), for the
+  // benchmarks: a count of the workers' crew, which may go on from an earlier team's, so take its
+  // difference over the work of interest. The pool counts them; the serial and OpenMP teams say 0.
+  std::uint64_t splits() const;
+
   // Starts now every thread of the team, so that a run finds out, before it touches its outputs,
   // that the system cannot give them: std::system_error, as from std::thread (EAGAIN when there
   // is no memory for their stacks).
@@ -76,6 +82,19 @@ public:
   template <class Body>
   void chunks(int threads, std::size_t count, std::size_t grain, Body&& body) const;
 
+  // Two passes in one piece of work on `threads` threads. First first(part) for part = 0 ..
+  // parts-1, each claimed by whichever thread comes first; once all are done, the thread that
+  // finished the last one calls between(), which returns how many items the second pass has;
+  // then second(thread, from, to) over [0, count) in chunks of whole multiples of `grain`, handed
+  // out and shrinking as in chunks(). A thread that finds no part of the first pass left waits
+  // for the parts the others have claimed and for between(), which are running: never for a
+  // thread that has not turned up. One fork and join instead of two, for work whose second pass
+  // needs what the first found and wrote (a block's forces need its due stars and every star's
+  // predicted position). `thread` numbers the threads from 0.
+  template <class First, class Between, class Second>
+  void twopass(int threads, int parts, First&& first, Between&& between, std::size_t grain,
+               Second&& second) const;
+
 private:
   int nthreads = 1;
   std::shared_ptr<crew> workers; // null for the calling thread alone
@@ -93,6 +112,33 @@ inline range partof(std::size_t count, std::size_t grain, int part, int parts) {
   return {a < count ? a : count, b < count ? b : count};
 }
 
+namespace teamwork {
+
+// Claims chunks of [0, count) from `next`, each the rest over `share` in whole multiples of
+// `grain` (at least one), and runs body(from, to) on each until none is left.
+template <class Body>
+void claim(std::atomic<std::size_t>& next, std::size_t count, std::size_t grain, std::size_t share,
+           Body&& body) {
+  std::size_t from = next.load(std::memory_order_relaxed);
+  for (;;) {
+    if (from >= count) return;
+    const std::size_t rest = (count - from + share - 1) / share;
+    const std::size_t size = (rest + grain - 1) / grain * grain;
+    const std::size_t to = size < count - from ? from + size : count;
+    if (next.compare_exchange_weak(from, to, std::memory_order_relaxed)) {
+      body(from, to);
+      from = next.load(std::memory_order_relaxed);
+    }
+  }
+}
+
+// One turn of a wait for work other running threads have claimed: a pause of the processor, and
+// every so often (counted in `turns`) a yield, so that a thread the system holds back gets the
+// core it needs to finish.
+void waitturn(unsigned& turns);
+
+} // namespace teamwork
+
 template <class Body>
 void team::chunks(int threads, std::size_t count, std::size_t grain, Body&& body) const {
   if (threads <= 1) {
@@ -102,17 +148,39 @@ void team::chunks(int threads, std::size_t count, std::size_t grain, Body&& body
   std::atomic<std::size_t> next{0};
   const std::size_t share = 2 * static_cast<std::size_t>(threads);
   run(threads, [&](int thread) {
-    std::size_t from = next.load(std::memory_order_relaxed);
-    for (;;) {
-      if (from >= count) return;
-      const std::size_t rest = (count - from + share - 1) / share;
-      const std::size_t size = (rest + grain - 1) / grain * grain;
-      const std::size_t to = size < count - from ? from + size : count;
-      if (next.compare_exchange_weak(from, to, std::memory_order_relaxed)) {
-        body(thread, from, to);
-        from = next.load(std::memory_order_relaxed);
+    teamwork::claim(next, count, grain, share,
+                    [&](std::size_t from, std::size_t to) { body(thread, from, to); });
+  });
+}
+
+template <class First, class Between, class Second>
+void team::twopass(int threads, int parts, First&& first, Between&& between, std::size_t grain,
+                   Second&& second) const {
+  if (threads <= 1 || parts < 1) {
+    for (int part = 0; part < parts; ++part) first(part);
+    const std::size_t count = between();
+    if (count > 0) second(0, std::size_t{0}, count);
+    return;
+  }
+  std::atomic<int> nextpart{0}, donepart{0};
+  std::atomic<bool> ready{false};
+  std::atomic<std::size_t> next{0};
+  std::size_t count = 0; // written by between's thread before `ready`
+  const std::size_t share = 2 * static_cast<std::size_t>(threads);
+  run(threads, [&](int thread) {
+    for (int part = nextpart.fetch_add(1, std::memory_order_relaxed); part < parts;
+         part = nextpart.fetch_add(1, std::memory_order_relaxed)) {
+      first(part);
+      // The last part's thread acquires every other part's writes, and releases them with its
+      // own and between()'s through `ready`.
+      if (donepart.fetch_add(1, std::memory_order_acq_rel) + 1 == parts) {
+        count = between();
+        ready.store(true, std::memory_order_release);
       }
     }
+    for (unsigned turns = 0; !ready.load(std::memory_order_acquire);) teamwork::waitturn(turns);
+    teamwork::claim(next, count, grain, share,
+                    [&](std::size_t from, std::size_t to) { second(thread, from, to); });
   });
 }
 

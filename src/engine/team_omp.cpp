@@ -7,6 +7,10 @@ namespace cloudcollapse {
 
 team::team(int n) : nthreads(n < 1 ? 1 : n < maxteam ? n : maxteam) {}
 
+std::uint64_t team::splits() const {
+  return 0;
+}
+
 void team::run(int parts, void (*fn)(void*, int), void* ctx) const {
   if (parts <= 1) {
     fn(ctx, 0);

@@ -97,6 +97,8 @@ public:
       return;
     }
     grow(helpers);
+    // (Only the holder of `busy` writes the count.)
+    shared.store(shared.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     job.fn.store(fn, std::memory_order_relaxed);
     job.ctx.store(ctx, std::memory_order_relaxed);
     job.done.store(0, std::memory_order_relaxed);
@@ -117,6 +119,8 @@ public:
       }
     }
   }
+
+  std::uint64_t splits() const { return shared.load(std::memory_order_relaxed); }
 
 private:
   struct piece {
@@ -184,7 +188,8 @@ private:
   std::atomic<std::uint64_t> ticket{0};
   std::atomic<int> sleepers{0};
   std::atomic<bool> quit{false};
-  std::uint64_t gen = 0; // the caller's copy of the ticket's generation
+  std::atomic<std::uint64_t> shared{0}; // pieces of work run with workers
+  std::uint64_t gen = 0;                // the caller's copy of the ticket's generation
   std::vector<std::thread> threads;
   unsigned born = forks.load(std::memory_order_relaxed);
 };
@@ -241,6 +246,10 @@ pool& thepool() {
 
 team::team(int n) : nthreads(n < 1 ? 1 : n < maxteam ? n : maxteam) {
   if (nthreads > 1) workers.reset(thepool().take(), [](crew* c) { thepool().give(c); });
+}
+
+std::uint64_t team::splits() const {
+  return workers ? workers->splits() : 0;
 }
 
 void team::run(int parts, void (*fn)(void*, int), void* ctx) const {

@@ -3,8 +3,14 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "engine/team.hpp"
 #include "engine/teampolicy.hpp"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace cloudcollapse {
 
@@ -21,6 +27,17 @@ int teamdefault() {
 
 int team::threadsfor(double work, std::size_t parts) const {
   return cloudcollapse::threadsfor(work, parts, nthreads);
+}
+
+void teamwork::waitturn(unsigned& turns) {
+  // The chunks waited for take a microsecond or so: a pause at a time, a yield every 256.
+  if (++turns % 256 == 0) {
+    std::this_thread::yield();
+    return;
+  }
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#endif
 }
 
 } // namespace cloudcollapse
