@@ -38,6 +38,7 @@ TEST(ClouddiagMpi, AnyNumberOfProcessesMakesTheSingleProcessRun) {
   const cas cases[] = {
       {{"--stars", "100", "--state", "1", "2", "0.1", "12345"}, {1, 2, 3, 4}},
       {{"--stars", "100", "--virial", "0", "1", "2", "0.1", "12345"}, {3}}, // the table
+      {{"--stars", "100", "--rh-sampling", "0.015625", "1", "2", "0.1", "12345"}, {2}},
       {{"--stars", "1000", "--state", "1", "0.25", "0.1", "777"}, {1, 2, 3, 4}},
       {{"--stars", "1000", "--threads", "2", "--state", "1", "0.25", "0.1", "777"}, {2, 3}},
       {{"--stars", "3001", "--state", "1", "0", "0.1", "12345"}, {1, 2, 3, 4}},
@@ -300,6 +301,7 @@ TEST(ClouddiagMpi, AnEnsembleIsItsSingleRuns) {
       {{"--threads", "2"}, "3-9", 3, 9, "table.txt", 3}, // two seeds at a time in each process
       {{"--threads", "1", "--state"}, "20-21", 20, 21, "state.txt", 4}, // a process with none
       {{"--threads", "3", "--csv"}, "5-5", 5, 5, "table.csv", 1},       // one seed on 3 threads
+      {{"--threads", "1", "--rh-sampling", "0.015625"}, "7-8", 7, 8, "table.txt", 2},
   };
   for (const cas& c : cases) {
     process::scratchdir dir;
