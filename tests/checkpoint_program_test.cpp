@@ -180,17 +180,6 @@ TEST(CheckpointProgram, AResumedRunIsTheRunMadeAtOnce) {
   }
 }
 
-// What the table holds after the rows: the lines of the summary and of a stop, all comments.
-std::string rowsonly(std::string table) {
-  while (table.size() > 1) {
-    const std::size_t last = table.rfind('\n', table.size() - 2);
-    const std::size_t from = last == std::string::npos ? 0 : last + 1;
-    if (table.compare(from, 2, "# ") != 0) break;
-    table.resize(from);
-  }
-  return table;
-}
-
 // A run interrupted three times, each time with its checkpoint written at the interrupt and
 // resumed on another team, equals the run made at once, up to a final time after the last
 // interrupt: its table, its snapshot file and its HDF5 files. (Each interrupt comes after a
@@ -227,7 +216,7 @@ TEST(CheckpointProgram, ARunInterruptedThreeTimesIsTheRunMadeAtOnce) {
     const process::outcome r = process::finish(pid, dir.path());
     ASSERT_EQ(r.status, 1) << r.err;
     ASSERT_NE(r.out.find("# interrupted at time "), std::string::npos);
-    table += rowsonly(r.out);
+    table += scenes::rowsonly(r.out);
     last = scenes::readfile(dir.file("run.ckpt"));
   }
   // The rest of the run to a final time after the last interrupt, its last line time t.
