@@ -225,14 +225,14 @@ TEST(CheckpointMpi, ACheckpointThatCannotBeWrittenStopsEveryProcess) {
 }
 
 // What cannot be continued is refused by every process at once, with one report naming the file
-// and what is wrong, status 2, and the snapshot file and the checkpoint as they were.
+// and what is wrong, status 2, and the snapshot file, the HDF5 series and the checkpoint as they
+// were.
 TEST(CheckpointMpi, WhatCannotBeContinuedIsRefusedByEveryProcess) {
   const process::scratchdir dir;
-  ASSERT_EQ(process::runwith(single,
-                             {"--sal", "run.sal", "--checkpoint", "run.ckpt", "1", "2", "0.1", "5"},
-                             dir.path())
-                .status,
-            0);
+  std::vector<std::string> run = {"--sal", "run.sal", "--checkpoint", "run.ckpt",
+                                  "1",     "2",       "0.1",          "5"};
+  if (hdf5available()) run.insert(run.begin(), {"--hdf5", "s"});
+  ASSERT_EQ(process::runwith(single, run, dir.path()).status, 0);
   const std::string ckpt = scenes::readfile(dir.file("run.ckpt"));
   const std::string sal = scenes::readfile(dir.file("run.sal"));
   scenes::writefile(dir.file("torn.ckpt"), ckpt.substr(0, ckpt.size() / 2));
@@ -282,6 +282,26 @@ TEST(CheckpointMpi, WhatCannotBeContinuedIsRefusedByEveryProcess) {
     EXPECT_EQ(o.out, "");
     EXPECT_TRUE(scenes::readfile(dir.file("run.sal")) == r.salfile);
     EXPECT_TRUE(scenes::readfile(dir.file("run.ckpt")) == ckpt);
+  }
+  // An HDF5 file of the series that changed after the checkpoint: process 0 finds it.
+  if (hdf5available()) {
+    scenes::writefile(dir.file("run.sal"), sal);
+    const std::string victim = dir.file(hdf5name("s", 1));
+    std::string flipped = scenes::readfile(victim);
+    flipped[flipped.size() / 2] ^= 1;
+    scenes::writefile(victim, flipped);
+    const std::size_t files = series(dir, "s").size();
+    const process::outcome o =
+        job({{3, {"--resume", "run.ckpt", "--tfinal", "6", "--threads", "1"}}}, dir.path(), "", 60);
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_TRUE(o.err.starts_with("clouddiag-mpi: cannot resume the HDF5 snapshots s_*.hdf5: "
+                                  "s_001.hdf5 is not what the run wrote up to its checkpoint"))
+        << o.err;
+    EXPECT_EQ(occurrences(o.err, "clouddiag-mpi:"), 1u) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_TRUE(scenes::readfile(victim) == flipped);
+    EXPECT_EQ(series(dir, "s").size(), files);
+    EXPECT_TRUE(scenes::readfile(dir.file("run.sal")) == sal);
   }
 }
 
