@@ -15,6 +15,7 @@
 
 #include "diagnostics/structurecols.hpp"
 #include "snapio/hdf5snap.hpp"
+#include "support/hdf5files.hpp"
 #include "support/mpijob.hpp"
 #include "support/process.hpp"
 #include "support/scenes.hpp"
@@ -36,15 +37,6 @@ std::vector<std::string> with(std::vector<std::string> a, const std::vector<std:
 // One part of a run: on `ranks` processes of clouddiag-mpi, or with 0 by clouddiag itself.
 process::outcome part(int ranks, const std::vector<std::string>& args, const std::string& dir) {
   return ranks > 0 ? job({{ranks, args}}, dir) : process::runwith(single, args, dir);
-}
-
-// The HDF5 files PREFIX_*.hdf5 in `dir`, by number, with their bytes.
-std::vector<std::string> series(const process::scratchdir& dir, const std::string& prefix) {
-  std::vector<std::string> files;
-  for (int k = 0; std::filesystem::exists(dir.file(hdf5name(prefix, k))); ++k) {
-    files.push_back(scenes::readfile(dir.file(hdf5name(prefix, k))));
-  }
-  return files;
 }
 
 bool has(const std::vector<std::string>& args, const std::string& option) {
@@ -164,7 +156,8 @@ TEST(CheckpointMpi, AResumedSharedRunIsTheRunMadeAtOnce) {
     EXPECT_EQ(occurrences(rest.err, "clouddiag"), 0u) << rest.err;
     EXPECT_TRUE(body(scenes::rowsonly(first.out) + rest.out, state) == body(whole.out, state));
     EXPECT_TRUE(scenes::readfile(dir.file("part.sal")) == scenes::readfile(dir.file("whole.sal")));
-    const std::vector<std::string> files = series(dir, "whole"), got = series(dir, "part");
+    const std::vector<std::string> files = hdf5files(dir.file("whole")),
+                                   got = hdf5files(dir.file("part"));
     EXPECT_EQ(files.empty(), !hdf5available());
     ASSERT_EQ(got.size(), files.size());
     for (std::size_t k = 0; k < files.size(); ++k) {
@@ -290,7 +283,7 @@ TEST(CheckpointMpi, WhatCannotBeContinuedIsRefusedByEveryProcess) {
     std::string flipped = scenes::readfile(victim);
     flipped[flipped.size() / 2] ^= 1;
     scenes::writefile(victim, flipped);
-    const std::size_t files = series(dir, "s").size();
+    const std::size_t files = hdf5files(dir.file("s")).size();
     const process::outcome o =
         job({{3, {"--resume", "run.ckpt", "--tfinal", "6", "--threads", "1"}}}, dir.path(), "", 60);
     EXPECT_EQ(o.status, 2) << o.err;
@@ -300,7 +293,7 @@ TEST(CheckpointMpi, WhatCannotBeContinuedIsRefusedByEveryProcess) {
     EXPECT_EQ(occurrences(o.err, "clouddiag-mpi:"), 1u) << o.err;
     EXPECT_EQ(o.out, "");
     EXPECT_TRUE(scenes::readfile(victim) == flipped);
-    EXPECT_EQ(series(dir, "s").size(), files);
+    EXPECT_EQ(hdf5files(dir.file("s")).size(), files);
     EXPECT_TRUE(scenes::readfile(dir.file("run.sal")) == sal);
   }
 }
@@ -394,9 +387,9 @@ TEST(CheckpointMpi, AnEnsembleRunAgainFinishesTheSeedsThatDidNotFinish) {
                 scenes::readfile(once.file(folder + "/table.txt")));
     EXPECT_TRUE(scenes::readfile(twice.file(folder + "/s.sal")) ==
                 scenes::readfile(once.file(folder + "/s.sal")));
-    const std::vector<std::string> files = series(once, folder + "/snap");
+    const std::vector<std::string> files = hdf5files(once.file(folder + "/snap"));
     EXPECT_EQ(files.empty(), !hdf5available());
-    EXPECT_TRUE(series(twice, folder + "/snap") == files);
+    EXPECT_TRUE(hdf5files(twice.file(folder + "/snap")) == files);
     if (done.count(s)) {
       EXPECT_TRUE(folderstate(twice.file(folder)) == done[s]);
     }
