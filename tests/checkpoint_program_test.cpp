@@ -12,6 +12,7 @@
 
 #include "diagnostics/structurecols.hpp"
 #include "snapio/hdf5snap.hpp"
+#include "support/hdf5files.hpp"
 #include "support/process.hpp"
 #include "support/scenes.hpp"
 
@@ -50,15 +51,6 @@ struct identity {
   const char* threads1;
   const char* threads2;
 };
-
-// The HDF5 files PREFIX_*.hdf5 in `dir`, by number, with their bytes.
-std::vector<std::string> series(const process::scratchdir& dir, const std::string& prefix) {
-  std::vector<std::string> files;
-  for (int k = 0; std::filesystem::exists(dir.file(hdf5name(prefix, k))); ++k) {
-    files.push_back(scenes::readfile(dir.file(hdf5name(prefix, k))));
-  }
-  return files;
-}
 
 // A run to T2 equals a run to T1, checkpointed and resumed to T2, on another team: its table (or
 // state), its snapshot file and its HDF5 files, byte for byte (the files of the first part are
@@ -143,7 +135,7 @@ TEST(CheckpointProgram, AResumedRunIsTheRunMadeAtOnce) {
                  "part.txt");
     ASSERT_EQ(first.status, 0) << first.err;
     const std::string ckpt = scenes::readfile(dir.file("run.ckpt"));
-    const std::vector<std::string> files = series(dir, "whole");
+    const std::vector<std::string> files = hdf5files(dir.file("whole"));
     EXPECT_EQ(files.empty(), !hdf5available());
     // The state's first line names the final time: it takes the new one when it has the old
     // one's length, and otherwise stays as it was, which the run says.
@@ -171,24 +163,13 @@ TEST(CheckpointProgram, AResumedRunIsTheRunMadeAtOnce) {
       EXPECT_TRUE(a == b) << a.substr(0, 200) << "\n--\n" << b.substr(0, 200);
       EXPECT_TRUE(scenes::readfile(dir.file("part.sal")) ==
                   scenes::readfile(dir.file("whole.sal")));
-      const std::vector<std::string> got = series(dir, "part");
+      const std::vector<std::string> got = hdf5files(dir.file("part"));
       ASSERT_EQ(got.size(), files.size());
       for (std::size_t k = 0; k < files.size(); ++k) {
         EXPECT_TRUE(got[k] == files[k]) << hdf5name("part", static_cast<int>(k));
       }
     }
   }
-}
-
-// What the table holds after the rows: the lines of the summary and of a stop, all comments.
-std::string rowsonly(std::string table) {
-  while (table.size() > 1) {
-    const std::size_t last = table.rfind('\n', table.size() - 2);
-    const std::size_t from = last == std::string::npos ? 0 : last + 1;
-    if (table.compare(from, 2, "# ") != 0) break;
-    table.resize(from);
-  }
-  return table;
 }
 
 // A run interrupted three times, each time with its checkpoint written at the interrupt and
@@ -227,7 +208,7 @@ TEST(CheckpointProgram, ARunInterruptedThreeTimesIsTheRunMadeAtOnce) {
     const process::outcome r = process::finish(pid, dir.path());
     ASSERT_EQ(r.status, 1) << r.err;
     ASSERT_NE(r.out.find("# interrupted at time "), std::string::npos);
-    table += rowsonly(r.out);
+    table += scenes::rowsonly(r.out);
     last = scenes::readfile(dir.file("run.ckpt"));
   }
   // The rest of the run to a final time after the last interrupt, its last line time t.
@@ -244,8 +225,8 @@ TEST(CheckpointProgram, ARunInterruptedThreeTimesIsTheRunMadeAtOnce) {
   EXPECT_TRUE(table == whole.out) << table.substr(table.size() - 300) << "\n--\n"
                                   << whole.out.substr(whole.out.size() - 300);
   EXPECT_TRUE(scenes::readfile(dir.file("run.sal")) == scenes::readfile(dir.file("whole.sal")));
-  EXPECT_EQ(series(dir, "run").empty(), !hdf5available());
-  EXPECT_TRUE(series(dir, "run") == series(dir, "whole"));
+  EXPECT_EQ(hdf5files(dir.file("run")).empty(), !hdf5available());
+  EXPECT_TRUE(hdf5files(dir.file("run")) == hdf5files(dir.file("whole")));
 }
 
 // A run killed while it writes its checkpoint, at a byte of its header, of its record and just
@@ -339,7 +320,7 @@ TEST(CheckpointProgram, ASeriesBegunByAResumedRunStartsAtItsNextSnapshot) {
   ASSERT_EQ(appended(dir, {"--resume", "run.ckpt", "--tfinal", "2", "--hdf5", "n"}, "t.txt").status,
             0);
   ASSERT_EQ(appended(dir, {"--hdf5", "w", "1", "2", "0.1", "12345"}, "w.txt").status, 0);
-  const std::vector<std::string> whole = series(dir, "w");
+  const std::vector<std::string> whole = hdf5files(dir.file("w"));
   int begun = 0; // the first file of the resumed series
   while (begun < 100 && !std::filesystem::exists(dir.file(hdf5name("n", begun)))) ++begun;
   EXPECT_EQ(begun, rows);

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "diagnostics/structurecols.hpp"
+#include "snapio/hdf5snap.hpp"
+#include "support/hdf5files.hpp"
 #include "support/mpijob.hpp"
 #include "support/process.hpp"
 #include "support/scenes.hpp"
@@ -35,13 +39,19 @@ process::outcome part(int ranks, const std::vector<std::string>& args, const std
   return ranks > 0 ? job({{ranks, args}}, dir) : process::runwith(single, args, dir);
 }
 
+bool has(const std::vector<std::string>& args, const std::string& option) {
+  return std::find(args.begin(), args.end(), option) != args.end();
+}
+
 // Without the state's first line, which names the final time of the run that began it.
 std::string body(const std::string& out, bool state) {
   return state ? out.substr(out.find('\n')) : out;
 }
 
 // A run to T2 equals a run to T1, checkpointed and resumed to T2 on another number of processes
-// and threads, or by the other program: its table (or state) and its snapshot file. Under mpirun
+// and threads, or by the other program: its table (or state) with its structure columns, its
+// snapshot file and its HDF5 series (the first part's files given the final time T2, the stars'
+// unbinding times carried on), byte for byte. Under mpirun
 // standard output is a pipe, which cannot be cut back: the first part's output up to its last
 // checkpoint (its rows) and the rest make the whole.
 TEST(CheckpointMpi, AResumedSharedRunIsTheRunMadeAtOnce) {
@@ -89,21 +99,55 @@ TEST(CheckpointMpi, AResumedSharedRunIsTheRunMadeAtOnce) {
        "1",
        2,
        "2"},
+      {"structure columns, 3 processes, then 1",
+       {"--structure"},
+       {"1", "2.5", "0.1", "12345"},
+       "6",
+       "4",
+       3,
+       "1",
+       1,
+       "2"},
+      {"structure columns of their own, clouddiag, then 2 processes",
+       {"--structure", "--masses", "salpeter", "--lagrange", "0.1,0.5,0.9", "--density-neighbours",
+        "12", "--segregation-stars", "6", "--segregation-sets", "9"},
+       {"1", "1", "0.1", "12345"},
+       "3",
+       "2",
+       0,
+       "1",
+       2,
+       "1"},
+      {"half-mass radius sampled, 2 processes, then 3",
+       {"--rh-sampling", "0.015625"},
+       {"1", "1.25", "0.1", "12345"},
+       "6",
+       "2",
+       2,
+       "2",
+       3,
+       "1"},
   };
   for (const cas& c : cases) {
     SCOPED_TRACE(c.what);
+    if (has(c.run, "--structure") && !structureavailable()) continue;
     const bool state = c.run == std::vector<std::string>{"--state"};
     const process::scratchdir dir;
+    const auto outputs = [&](const char* name) {
+      std::vector<std::string> a = {"--sal", std::string(name) + ".sal"};
+      if (hdf5available()) a.insert(a.end(), {"--hdf5", name});
+      return with(c.run, a);
+    };
     const process::outcome whole = process::runwith(
-        single,
-        with(c.run, {"--sal", "whole.sal", c.values[0], c.tfinal, c.values[2], c.values[3]}),
+        single, with(outputs("whole"), {c.values[0], c.tfinal, c.values[2], c.values[3]}),
         dir.path());
     ASSERT_EQ(whole.status, 0) << whole.err;
-    const process::outcome first = part(
-        c.ranks1,
-        with(c.run, {"--sal", "part.sal", "--checkpoint", "run.ckpt", "--checkpoint-every", c.every,
-                     "--threads", c.threads1, c.values[0], c.values[1], c.values[2], c.values[3]}),
-        dir.path());
+    const process::outcome first =
+        part(c.ranks1,
+             with(outputs("part"),
+                  {"--checkpoint", "run.ckpt", "--checkpoint-every", c.every, "--threads",
+                   c.threads1, c.values[0], c.values[1], c.values[2], c.values[3]}),
+             dir.path());
     ASSERT_EQ(first.status, 0) << first.err;
     const process::outcome rest =
         part(c.ranks2, {"--resume", "run.ckpt", "--tfinal", c.tfinal, "--threads", c.threads2},
@@ -112,6 +156,13 @@ TEST(CheckpointMpi, AResumedSharedRunIsTheRunMadeAtOnce) {
     EXPECT_EQ(occurrences(rest.err, "clouddiag"), 0u) << rest.err;
     EXPECT_TRUE(body(scenes::rowsonly(first.out) + rest.out, state) == body(whole.out, state));
     EXPECT_TRUE(scenes::readfile(dir.file("part.sal")) == scenes::readfile(dir.file("whole.sal")));
+    const std::vector<std::string> files = hdf5files(dir.file("whole")),
+                                   got = hdf5files(dir.file("part"));
+    EXPECT_EQ(files.empty(), !hdf5available());
+    ASSERT_EQ(got.size(), files.size());
+    for (std::size_t k = 0; k < files.size(); ++k) {
+      EXPECT_TRUE(got[k] == files[k]) << hdf5name("part", static_cast<int>(k));
+    }
   }
 }
 
@@ -167,14 +218,14 @@ TEST(CheckpointMpi, ACheckpointThatCannotBeWrittenStopsEveryProcess) {
 }
 
 // What cannot be continued is refused by every process at once, with one report naming the file
-// and what is wrong, status 2, and the snapshot file and the checkpoint as they were.
+// and what is wrong, status 2, and the snapshot file, the HDF5 series and the checkpoint as they
+// were.
 TEST(CheckpointMpi, WhatCannotBeContinuedIsRefusedByEveryProcess) {
   const process::scratchdir dir;
-  ASSERT_EQ(process::runwith(single,
-                             {"--sal", "run.sal", "--checkpoint", "run.ckpt", "1", "2", "0.1", "5"},
-                             dir.path())
-                .status,
-            0);
+  std::vector<std::string> run = {"--sal", "run.sal", "--checkpoint", "run.ckpt",
+                                  "1",     "2",       "0.1",          "5"};
+  if (hdf5available()) run.insert(run.begin(), {"--hdf5", "s"});
+  ASSERT_EQ(process::runwith(single, run, dir.path()).status, 0);
   const std::string ckpt = scenes::readfile(dir.file("run.ckpt"));
   const std::string sal = scenes::readfile(dir.file("run.sal"));
   scenes::writefile(dir.file("torn.ckpt"), ckpt.substr(0, ckpt.size() / 2));
@@ -195,6 +246,11 @@ TEST(CheckpointMpi, WhatCannotBeContinuedIsRefusedByEveryProcess) {
        {"--resume", "run.ckpt", "--state"},
        sal,
        "clouddiag-mpi: --state contradicts the checkpoint run.ckpt"},
+      {"other columns",
+       {"--resume", "run.ckpt", "--structure"},
+       sal,
+       "clouddiag-mpi: --structure contradicts the checkpoint run.ckpt, whose run wrote the table "
+       "without the structure columns\n"},
       {"torn",
        {"--resume", "torn.ckpt"},
        sal,
@@ -219,6 +275,26 @@ TEST(CheckpointMpi, WhatCannotBeContinuedIsRefusedByEveryProcess) {
     EXPECT_EQ(o.out, "");
     EXPECT_TRUE(scenes::readfile(dir.file("run.sal")) == r.salfile);
     EXPECT_TRUE(scenes::readfile(dir.file("run.ckpt")) == ckpt);
+  }
+  // An HDF5 file of the series that changed after the checkpoint: process 0 finds it.
+  if (hdf5available()) {
+    scenes::writefile(dir.file("run.sal"), sal);
+    const std::string victim = dir.file(hdf5name("s", 1));
+    std::string flipped = scenes::readfile(victim);
+    flipped[flipped.size() / 2] ^= 1;
+    scenes::writefile(victim, flipped);
+    const std::size_t files = hdf5files(dir.file("s")).size();
+    const process::outcome o =
+        job({{3, {"--resume", "run.ckpt", "--tfinal", "6", "--threads", "1"}}}, dir.path(), "", 60);
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_TRUE(o.err.starts_with("clouddiag-mpi: cannot resume the HDF5 snapshots s_*.hdf5: "
+                                  "s_001.hdf5 is not what the run wrote up to its checkpoint"))
+        << o.err;
+    EXPECT_EQ(occurrences(o.err, "clouddiag-mpi:"), 1u) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_TRUE(scenes::readfile(victim) == flipped);
+    EXPECT_EQ(hdf5files(dir.file("s")).size(), files);
+    EXPECT_TRUE(scenes::readfile(dir.file("run.sal")) == sal);
   }
 }
 
@@ -250,21 +326,25 @@ std::map<std::string, filestate> folderstate(const std::string& folder) {
 // none of its files written again; and run once more, with a contradicting option, the
 // ensemble is refused, naming a seed's checkpoint.
 TEST(CheckpointMpi, AnEnsembleRunAgainFinishesTheSeedsThatDidNotFinish) {
-  const std::vector<std::string> command = {"--threads",
-                                            "1",
-                                            "--steps",
-                                            "program",
-                                            "--stars",
-                                            "200",
-                                            "--sal",
-                                            "s.sal",
-                                            "--seeds",
-                                            "1-5",
-                                            "--checkpoint-every",
-                                            "3",
-                                            "1",
-                                            "30",
-                                            "0.1"};
+  std::vector<std::string> command = {"--threads",
+                                      "1",
+                                      "--steps",
+                                      "program",
+                                      "--stars",
+                                      "200",
+                                      "--sal",
+                                      "s.sal",
+                                      "--seeds",
+                                      "1-5",
+                                      "--checkpoint-every",
+                                      "3",
+                                      "1",
+                                      "30",
+                                      "0.1"};
+  // The HDF5 series too, with the structure columns and the stars' unbinding times where this
+  // build makes them.
+  if (hdf5available()) command.insert(command.begin(), {"--hdf5", "snap"});
+  if (structureavailable()) command.insert(command.begin(), "--structure");
   const int first = 1, last = 5;
   const process::scratchdir once, twice;
   const process::outcome ref = job({{2, command}}, once.path());
@@ -307,19 +387,40 @@ TEST(CheckpointMpi, AnEnsembleRunAgainFinishesTheSeedsThatDidNotFinish) {
                 scenes::readfile(once.file(folder + "/table.txt")));
     EXPECT_TRUE(scenes::readfile(twice.file(folder + "/s.sal")) ==
                 scenes::readfile(once.file(folder + "/s.sal")));
+    const std::vector<std::string> files = hdf5files(once.file(folder + "/snap"));
+    EXPECT_EQ(files.empty(), !hdf5available());
+    EXPECT_TRUE(hdf5files(twice.file(folder + "/snap")) == files);
     if (done.count(s)) {
       EXPECT_TRUE(folderstate(twice.file(folder)) == done[s]);
     }
   }
 
+  // Run once more with an option that contradicts the seeds' checkpoints: refused, naming one.
   const auto before = folderstate(twice.file("seed1"));
-  std::vector<std::string> other = command;
-  other[5] = "100"; // --stars
-  const process::outcome refused = job({{2, other}}, twice.path());
-  EXPECT_EQ(refused.status, 2) << refused.err;
-  EXPECT_NE(refused.err.find("--stars contradicts the checkpoint seed"), std::string::npos)
-      << refused.err;
-  EXPECT_TRUE(folderstate(twice.file("seed1")) == before);
+  const auto changed = [&](const std::string& option, const std::string& value) {
+    std::vector<std::string> other = command;
+    const auto at = std::find(other.begin(), other.end(), option);
+    if (at == other.end()) return with({option, value}, other);
+    *(at + 1) = value;
+    return other;
+  };
+  struct refusal {
+    std::vector<std::string> command;
+    const char* says;
+  };
+  std::vector<refusal> refusals = {
+      {changed("--stars", "100"), "--stars contradicts the checkpoint seed"}};
+  if (structureavailable()) {
+    refusals.push_back(
+        {changed("--lagrange", "0.5"), "--lagrange contradicts the checkpoint seed"});
+  }
+  for (const refusal& r : refusals) {
+    SCOPED_TRACE(r.says);
+    const process::outcome refused = job({{2, r.command}}, twice.path());
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_NE(refused.err.find(r.says), std::string::npos) << refused.err;
+    EXPECT_TRUE(folderstate(twice.file("seed1")) == before);
+  }
 }
 
 } // namespace

@@ -38,6 +38,7 @@ TEST(ClouddiagMpi, AnyNumberOfProcessesMakesTheSingleProcessRun) {
   const cas cases[] = {
       {{"--stars", "100", "--state", "1", "2", "0.1", "12345"}, {1, 2, 3, 4}},
       {{"--stars", "100", "--virial", "0", "1", "2", "0.1", "12345"}, {3}}, // the table
+      {{"--stars", "100", "--rh-sampling", "0.015625", "1", "2", "0.1", "12345"}, {2}},
       {{"--stars", "1000", "--state", "1", "0.25", "0.1", "777"}, {1, 2, 3, 4}},
       {{"--stars", "1000", "--threads", "2", "--state", "1", "0.25", "0.1", "777"}, {2, 3}},
       {{"--stars", "3001", "--state", "1", "0", "0.1", "12345"}, {1, 2, 3, 4}},
@@ -309,6 +310,7 @@ TEST(ClouddiagMpi, AnEnsembleIsItsSingleRuns) {
        3,
        "table.txt",
        2}, // each run's record with its lists
+      {{"--threads", "1", "--rh-sampling", "0.015625"}, "7-8", 7, 8, "table.txt", 2},
   };
   for (const cas& c : cases) {
     process::scratchdir dir;

@@ -1,7 +1,5 @@
 // clouddiag: energy, structure and full-precision state of a cloud-collapse run, computed in
 // memory from the same run cloudcollapse makes, for any cloud the engine can run.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,7 +16,7 @@
 #include <vector>
 
 #include "clouddiag/options.hpp"
-#include "clouddiag/resumeouts.hpp"
+#include "clouddiag/resume.hpp"
 #include "clouddiag/stepsnote.hpp"
 #include "diagnostics/synced.hpp"
 #include "diagnostics/table.hpp"
@@ -32,13 +30,10 @@
 #include "frontend/runmarks.hpp"
 #include "frontend/runsetup.hpp"
 #include "frontend/salout.hpp"
-#include "frontend/seriesresume.hpp"
-#include "frontend/statefirst.hpp"
 #include "frontend/stops.hpp"
 #include "program/listread.hpp"
 #include "program/stdfds.hpp"
 #include "snapio/checkpoint.hpp"
-#include "snapio/crc32.hpp"
 #include "snapio/hdf5snap.hpp"
 
 namespace {
@@ -50,80 +45,22 @@ int usage(const std::string& error) {
   return 2;
 }
 
-// Standard output of a resumed run: when it is a file that is not empty, it must begin with what
-// the run had written up to its checkpoint, and is cut back to that; false with a message when
-// it is shorter or changed. An empty file or a pipe takes the rest of the output only. A state
-// export may name another final time in its first line (statefirst.hpp): `state` then holds the
-// runs of the checkpoint and of now, and gets the file's first line and the CRC the export's
-// mark goes on from.
-struct stateresume {
-  runparams then, now;
-  std::string line;
-  std::uint32_t crc = 0;
-};
-bool resumestdout(const outputmark& m, const std::string& from, bool& cut, std::string& error,
-                  stateresume* state) {
-  struct stat st {};
-  cut = false;
-  if (::fstat(1, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return true;
-  const auto refuse = [&](const std::string& why) {
-    error = "cannot resume from " + from + ": standard output " + why;
-    return false;
-  };
-  if (static_cast<std::uint64_t>(st.st_size) < m.bytes) {
-    return refuse("holds " + std::to_string(st.st_size) + " bytes, fewer than the " +
-                  std::to_string(m.bytes) + " the run had written");
-  }
-  const int fd = ::open("/proc/self/fd/1", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return refuse("cannot be read back: " + std::string(std::strerror(errno)));
-  const bool same = state ? samestateexport(fd, m, state->then, state->now, state->line, state->crc)
-                          : fileprefixcrc(fd, m.bytes) == m.crc;
-  ::close(fd);
-  if (!same) return refuse("is not what the run had written up to its checkpoint");
-  cut = true;
-  return true;
-}
-
 int diagnose(diagoptions o) {
   particles p;
   checkpoint from;
   runprogress g;
-  bool cutstdout = false;
+  bool cut = false;
   stateresume first; // the state export's first line, when it goes on
   if (!o.resume.empty()) {
     std::string error;
-    if (!readcheckpoint(o.resume, p, from, error)) return usage(error);
-    if (const char* name = physicsdiffers(o, o.q, from.q)) {
-      return usage(std::string(name) + " contradicts the checkpoint " + o.resume +
-                   ", whose run it would change");
+    if (!readcheckpoint(o.resume, p, from, error) || !takecheckpoint(o, from, error)) {
+      return usage(error);
     }
-    const bool wantcsv = from.kind == tablekind::commas, wantstate = from.kind == tablekind::state;
-    if ((o.csv && !wantcsv) || (o.state && !wantstate)) {
-      return usage(std::string(o.csv ? "--csv" : "--state") + " contradicts the checkpoint " +
-                   o.resume + ", whose run wrote " +
-                   (wantstate ? "the state"
-                    : wantcsv ? "the table with commas"
-                              : "the table"));
-    }
-    o.csv = wantcsv;
-    o.state = wantstate;
-    const double tfinal = std::find(o.given_options.begin(), o.given_options.end(), "--tfinal") !=
-                                  o.given_options.end()
-                              ? o.tfinal
-                              : from.q.tfinal;
-    o.q = from.q;
-    o.q.tfinal = tfinal;
-    o.given = true;
-    o.stepsgiven = true; // the note on the rules was the first run's
-    if (o.sal.empty()) o.sal = from.sal.name;
-    if (o.checkpoint.empty()) o.checkpoint = o.resume;
-    if (!resumeoutputs(o, from, o.resume, error)) return usage(error);
     if (o.state) {
       first.then = from.q;
       first.now = o.q;
-      first.crc = from.table.crc; // (an empty file or a pipe: the rest only)
     }
-    if (!resumestdout(from.table, o.resume, cutstdout, error, o.state ? &first : nullptr)) {
+    if (!resumestdout(from.table, o.resume, cut, error, o.state ? &first : nullptr)) {
       return usage(error);
     }
     g = loadprogress(from);
@@ -148,50 +85,27 @@ int diagnose(diagoptions o) {
   const bool resume = !o.resume.empty();
   if (!resume) p = particles(static_cast<std::size_t>(q.stars), listwidth(q));
   hdf5series hdf5(o.hdf5, q.stars, o.structure, ctx.crew);
-  if (resume && !hdf5.resumeunbinding(from.unboundsince)) {
-    return usage("cannot resume from " + o.resume +
-                 ": its stars' unbinding times are not those of this run's HDF5 series");
-  }
-
   salout sal;
   std::string opened;
-  // The series the checkpoint counts, checked before any output is touched.
-  const bool seriesgoes = resume && !o.hdf5.empty() && o.hdf5 == from.hdf5.prefix;
-  std::vector<bool> stale;
-  if (seriesgoes && !checkseries(from.hdf5, from.q.tfinal, q.tfinal, stale, opened)) {
-    return usage(opened);
-  }
+  // The series the checkpoint counts and the snapshot file, checked before any output is touched.
+  seriesgoon series;
+  if (resume && !takeseries(hdf5, from, o.resume, q.tfinal, series, opened)) return usage(opened);
   const bool salgoes = resume && !o.sal.empty() && o.sal == from.sal.name;
   if (salgoes && !sal.resume(o.sal, from.sal, opened)) return usage(opened);
-  if ((!o.sal.empty() && !salgoes && !sal.open(o.sal, opened)) || !hdf5.open(opened)) {
+  if ((!o.sal.empty() && !salgoes && !sal.open(o.sal, opened)) || !hdf5.open(opened) ||
+      (resume && !goonseries(hdf5, from, q.tfinal, series, opened))) {
     std::fprintf(stderr, "clouddiag: %s\n", opened.c_str());
     return 1;
   }
-  if (resume) {
-    std::vector<filemark> files;
-    if (seriesgoes && !carryseries(from.hdf5, q.tfinal, stale, files, opened)) {
-      std::fprintf(stderr, "clouddiag: %s\n", opened.c_str());
-      return 1;
-    }
-    hdf5.goon(seriesgoes ? from.hdf5.first : static_cast<std::uint64_t>(from.snapshots),
-              std::move(files));
+  bool kept = false;
+  if (cut && !cutstdout(from.table.bytes, o.state ? &first : nullptr, kept, opened)) {
+    std::fprintf(stderr, "clouddiag: %s\n", opened.c_str());
+    return 1;
   }
-  if (cutstdout) {
-    if (::ftruncate(1, static_cast<off_t>(from.table.bytes)) != 0 || ::lseek(1, 0, SEEK_END) < 0) {
-      std::fprintf(stderr, "clouddiag: cannot cut back standard output: %s\n",
-                   std::strerror(errno));
-      return 1;
-    }
-    if (o.state && !rewritefinaltime(1, first.line, q)) {
-      if (errno != 0) {
-        std::fprintf(stderr, "clouddiag: cannot write the final time in standard output: %s\n",
-                     std::strerror(errno));
-        return 1;
-      }
-      std::fprintf(stderr,
-                   "clouddiag: note: the state's first line keeps the final time it names: the "
-                   "new one, of another length, does not fit in its place\n");
-    }
+  if (kept) {
+    std::fputs("clouddiag: note: the state's first line keeps the final time it names: the new "
+               "one, of another length, does not fit in its place\n",
+               stderr);
   }
   std::fputs(rulesnote(o, "clouddiag").c_str(), stderr);
 
@@ -207,10 +121,7 @@ int diagnose(diagoptions o) {
                              : from.table.crc};
   const auto out = [&](std::string_view text, double time) {
     outs.text(text);
-    if (!outs.failed()) {
-      table.bytes += text.size();
-      table.crc = crc32(table.crc, text.data(), text.size());
-    }
+    if (!outs.failed()) extend(table, text);
     progressupdate(pr, time, seconds());
   };
   bool started = resume;
@@ -225,28 +136,15 @@ int diagnose(diagoptions o) {
   const stoprequest stop = [&] {
     return outs.failed() || !checkfault.empty() || stoprequested.load(std::memory_order_relaxed);
   };
-  const double every = o.checkseconds > 0                        ? o.checkseconds
-                       : o.checkevery > 0 && o.checkseconds == 0 ? 0
-                                                                 : defaultcheckseconds;
-  double lastsaved = seconds();
+  checkclock clock(o, seconds());
   const auto keep = [&](const particles& s, const runprogress& now, bool last) {
     if (o.checkpoint.empty() || outs.failed() || !checkfault.empty()) return;
-    const bool due = last || (o.checkevery > 0 && now.snapshots % o.checkevery == 0) ||
-                     (every > 0 && seconds() - lastsaved >= every);
-    if (!due) return;
+    if (!clock.due(now.snapshots, last, seconds())) return;
     outs.flush(); // what the checkpoint says the table holds is in the file first
     if (outs.failed()) return;
-    checkpoint c;
-    c.q = q;
-    saveprogress(now, c);
-    c.kind = o.state ? tablekind::state : o.csv ? tablekind::commas : tablekind::tabs;
-    c.table = table;
-    if (!o.sal.empty()) c.sal = sal.mark(o.sal);
-    c.hdf5 = hdf5.mark();
-    c.columns = columnsof(o);
-    c.unboundsince = hdf5.unboundsince();
-    if (!writecheckpoint(o.checkpoint, s, c, checkfault)) return;
-    lastsaved = seconds();
+    const checkpoint c =
+        checkpointof(o, q, now, table, o.sal.empty() ? outputmark{} : sal.mark(o.sal), hdf5);
+    if (writecheckpoint(o.checkpoint, s, c, checkfault)) clock.saved(seconds());
   };
   const runend end =
       diagrun(p, q, ctx, o.state, o.csv, o.structure, out, each, stop, g, resume, keep);

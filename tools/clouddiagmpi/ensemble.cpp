@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "clouddiag/resume.hpp"
+#include "clouddiag/resumeouts.hpp"
 #include "clouddiag/stepsnote.hpp"
 #include "diagnostics/table.hpp"
 #include "engine/team.hpp"
@@ -38,7 +39,8 @@ std::string seedfolder(std::int32_t seed) {
 namespace {
 
 // What a seed's checkpoint holds against this command: the name of the first of its options or
-// values that would change the checkpoint's run, or null. (The final time may change.)
+// values that would change the checkpoint's run or its table's columns, or null. (The final time
+// and the other outputs may change.)
 const char* seeddiffers(const diagoptions& o, const runparams& q, const checkpoint& from) {
   if (const char* name = physicsdiffers(o, q, from.q)) return name;
   const auto same = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
@@ -46,6 +48,18 @@ const char* seeddiffers(const diagoptions& o, const runparams& q, const checkpoi
   if (!same(q.vmax, from.q.vmax)) return "VMAX";
   if (q.seed != from.q.seed) return "the seed";
   if (from.kind != kindof(o)) return o.state ? "--state" : o.csv ? "--csv" : "the table with tabs";
+  // The table's structure columns, as its header names them.
+  const columnsmark want = columnsof(o), &had = from.columns;
+  if (want.structure != had.structure) return "--structure";
+  if (want.structure) {
+    const auto samereals = [&](const std::vector<double>& a, const std::vector<double>& b) {
+      return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same);
+    };
+    if (!samereals(want.fractions, had.fractions)) return "--lagrange";
+    if (want.neighbours != had.neighbours) return "--density-neighbours";
+    if (want.segregationstars != had.segregationstars) return "--segregation-stars";
+    if (want.segregationsets != had.segregationsets) return "--segregation-sets";
+  }
   return nullptr;
 }
 
@@ -102,18 +116,22 @@ verdict seedrun(const diagoptions& o, std::int32_t seed, const team& crew) {
   std::string opened;
   if (resume) {
     // As a resumed clouddiag run: the table must hold what the run had written, the snapshot
-    // file goes on where the checkpoint says, and only then is the table cut back.
+    // file and the HDF5 series go on where the checkpoint says, and only then is the table cut
+    // back.
     const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
       return {2, "cannot resume from " + ckptname + ": " + name + ": " + std::strerror(errno)};
     std::string error;
+    seriesgoon series;
     const bool salgoes = !salname.empty() && salname == from.sal.name;
     if (!holdsmark(fd, from.table, ckptname, name, error) ||
+        !takeseries(hdf5, from, ckptname, q.tfinal, series, error) ||
         (salgoes && !sal.resume(salname, from.sal, error))) {
       ::close(fd);
       return {2, error};
     }
-    if ((!salname.empty() && !salgoes && !sal.open(salname, opened)) || !hdf5.open(opened)) {
+    if ((!salname.empty() && !salgoes && !sal.open(salname, opened)) || !hdf5.open(opened) ||
+        !goonseries(hdf5, from, q.tfinal, series, opened)) {
       ::close(fd);
       return {1, opened};
     }
@@ -151,7 +169,7 @@ verdict seedrun(const diagoptions& o, std::int32_t seed, const team& crew) {
     outs.flush(); // what the checkpoint says the table holds is in the file first
     if (outs.failed()) return;
     const checkpoint c =
-        checkpointof(o, q, now, mark, salname.empty() ? outputmark{} : sal.mark(salname));
+        checkpointof(o, q, now, mark, salname.empty() ? outputmark{} : sal.mark(salname), hdf5);
     if (writecheckpoint(ckptname, s, c, checkfault)) clock.saved(seconds());
   };
   const runend end =

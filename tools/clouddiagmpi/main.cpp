@@ -107,9 +107,6 @@ int cli(MPI_Comm comm, const std::vector<std::string_view>& args) {
   // A resumed run's values and options are its checkpoint's, checked when it is read.
   const bool resume = !o.diag.resume.empty();
   if (!resume && !checkrun(o.diag, error)) v = {2, error + "\nTry 'clouddiag-mpi --help'."};
-  if (!v.status && !o.diag.hdf5.empty() && !o.diag.checkpoint.empty()) {
-    v = {2, "--hdf5 cannot be combined with --checkpoint yet\nTry 'clouddiag-mpi --help'."};
-  }
   if (v = agree(comm, v); v.status) return report(comm, v);
 
   catchstops();

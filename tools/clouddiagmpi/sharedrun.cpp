@@ -40,22 +40,26 @@ struct ended {
 
 // A run resumed from the checkpoint o.resume: every process reads the file itself (each holds
 // the whole state) and takes its options; process 0 checks that standard output still holds
-// what the run had written (`cut`: it is to be cut back to that). A refusal, agreed by all, has
+// what the run had written (`cut`: it is to be cut back to that; `first`: a state export's first
+// line). A refusal, agreed by all, has
 // status 2 and leaves every file as it was.
-verdict takeresume(MPI_Comm comm, diagoptions& o, particles& p, checkpoint& from, bool& cut) {
+verdict takeresume(MPI_Comm comm, diagoptions& o, particles& p, checkpoint& from, bool& cut,
+                   stateresume& first) {
   int rank = 0;
   MPI_Comm_rank(comm, &rank);
   std::string error;
   verdict mine;
   if (!readcheckpoint(o.resume, p, from, error) || !takecheckpoint(o, from, error)) {
     mine = {2, error};
-  } else if (!o.hdf5.empty()) {
-    mine = {2, "--hdf5 cannot go on from a checkpoint yet"};
   } else if (o.q.scheme == forcescheme::neighbours) {
     mine = {2, "--scheme neighbours: not shared among processes yet; resume " + o.resume +
                    " with clouddiag"};
-  } else if (rank == 0 && !resumestdout(from.table, o.resume, cut, error)) {
-    mine = {2, error};
+  } else {
+    first.then = from.q;
+    first.now = o.q;
+    if (rank == 0 && !resumestdout(from.table, o.resume, cut, error, o.state ? &first : nullptr)) {
+      mine = {2, error};
+    }
   }
   if (mine.status) mine.report += "\nTry 'clouddiag-mpi --help'.";
   return agree(comm, mine);
@@ -71,9 +75,10 @@ verdict sharedrun(MPI_Comm comm, diagoptions o, int threads) {
   const bool resume = !o.resume.empty();
   particles p;
   checkpoint from;
-  bool cutstdout = false;
+  bool cut = false;
+  stateresume first;
   if (resume) {
-    if (const verdict v = takeresume(comm, o, p, from, cutstdout); v.status) return v;
+    if (const verdict v = takeresume(comm, o, p, from, cut, first); v.status) return v;
   }
   runprogress g = resume ? loadprogress(from) : runprogress{};
   const runparams& q = o.q;
@@ -122,17 +127,27 @@ verdict sharedrun(MPI_Comm comm, diagoptions o, int threads) {
   hdf5series hdf5(writer ? o.hdf5 : std::string(), q.stars, o.structure, ctx.crew);
   salout sal;
   std::string opened;
-  // A resumed run's snapshot file goes on where its checkpoint says, as clouddiag's does.
+  // A resumed run's snapshot file and HDF5 series go on where its checkpoint says, as
+  // clouddiag's do; process 0 alone writes them.
+  seriesgoon series;
   const bool salgoes = resume && !o.sal.empty() && o.sal == from.sal.name;
-  if (writer && salgoes && !sal.resume(o.sal, from.sal, opened)) {
+  bool kept = false;
+  if (writer && resume && !takeseries(hdf5, from, o.resume, q.tfinal, series, opened)) {
+    mine = {2, opened};
+  } else if (writer && salgoes && !sal.resume(o.sal, from.sal, opened)) {
     mine = {2, opened};
   } else if (writer &&
-             ((!o.sal.empty() && !salgoes && !sal.open(o.sal, opened)) || !hdf5.open(opened))) {
+             ((!o.sal.empty() && !salgoes && !sal.open(o.sal, opened)) || !hdf5.open(opened) ||
+              (resume && !goonseries(hdf5, from, q.tfinal, series, opened)))) {
     mine = {1, opened};
-  } else if (writer && cutstdout &&
-             (::ftruncate(1, static_cast<off_t>(from.table.bytes)) != 0 ||
-              ::lseek(1, 0, SEEK_END) < 0)) {
-    mine = {1, std::string("cannot cut back standard output: ") + std::strerror(errno)};
+  } else if (writer && cut &&
+             !cutstdout(from.table.bytes, o.state ? &first : nullptr, kept, opened)) {
+    mine = {1, opened};
+  }
+  if (kept) {
+    std::fputs("clouddiag-mpi: note: the state's first line keeps the final time it names: the "
+               "new one, of another length, does not fit in its place\n",
+               stderr);
   }
   if (const verdict v = agree(comm, mine); v.status) return v;
   mpishare share(comm, n, stoprequested);
@@ -146,7 +161,10 @@ verdict sharedrun(MPI_Comm comm, diagoptions o, int threads) {
   // others write nothing at all. The processes agree on it at every snapshot.
   runoutputs outs(stdout, "the output", sal, o.sal, hdf5);
   const auto verdictof = [&] { return outs.failed() ? verdict{1, outs.why()} : verdict{}; };
-  outputmark table{"standard output", resume ? from.table.bytes : 0, resume ? from.table.crc : 0};
+  outputmark table{"standard output", resume ? from.table.bytes : 0,
+                   !resume   ? 0
+                   : o.state ? first.crc
+                             : from.table.crc};
   const auto out = [&](std::string_view text, double time) {
     if (!writer) return;
     outs.text(text);
@@ -177,7 +195,7 @@ verdict sharedrun(MPI_Comm comm, diagoptions o, int threads) {
     if (writer && !outs.failed() && clock.due(now.snapshots, last, seconds())) {
       outs.flush(); // what the checkpoint says the table holds is in the file first
       const checkpoint c =
-          checkpointof(o, q, now, table, o.sal.empty() ? outputmark{} : sal.mark(o.sal));
+          checkpointof(o, q, now, table, o.sal.empty() ? outputmark{} : sal.mark(o.sal), hdf5);
       std::string error;
       if (!outs.failed() && !writecheckpoint(o.checkpoint, s, c, error)) v = {1, error};
       if (!v.status) clock.saved(seconds());
