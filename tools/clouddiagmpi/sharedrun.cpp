@@ -51,9 +51,6 @@ verdict takeresume(MPI_Comm comm, diagoptions& o, particles& p, checkpoint& from
   verdict mine;
   if (!readcheckpoint(o.resume, p, from, error) || !takecheckpoint(o, from, error)) {
     mine = {2, error};
-  } else if (o.q.scheme == forcescheme::neighbours) {
-    mine = {2, "--scheme neighbours: not shared among processes yet; resume " + o.resume +
-                   " with clouddiag"};
   } else {
     first.then = from.q;
     first.now = o.q;
