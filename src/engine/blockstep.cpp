@@ -155,6 +155,8 @@ void hblock(particles& p, const runcontext& c) {
 
   // The clock moves to the block time first: the selection reads tmin, the prediction `time`.
   p.time = p.tmin;
+  // The neighbour scheme predicts only the stars its block reads, once the block is known.
+  const bool neighbours = p.scheme == forcescheme::neighbours;
 
   // Selection of the stars whose step ends at tmin (exact equality is sound: see the
   // invariants), and the prediction of every star, due or not, to the block time; both star by
@@ -167,10 +169,11 @@ void hblock(particles& p, const runcontext& c) {
     const auto k = static_cast<std::size_t>(part);
     counts[k] = selectrange(p, r.from, r.to, c.path);
     ends[k] = r.to;
-    predict(p, r.from, r.to, c.path);
+    if (!neighbours) predict(p, r.from, r.to, c.path);
   });
   collectdue(p, ends.data(), counts.data(), parts);
-  if (p.scheme == forcescheme::neighbours) {
+  if (neighbours) {
+    nbpredict(p, c);
     nbcorrect(p, c);
     return;
   }
