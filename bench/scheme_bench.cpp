@@ -2,16 +2,22 @@
 // diagnostics, their pair terms (exact: the record counts every one summed), their largest energy
 // error and, for the collapses, the observables the accuracy is judged by.
 //
-//   BM_plummer<scheme>/N/eta: a Plummer sphere in Henon units, softening 0.01, to t = 1, with
-//     eta given in thousandths, so that the neighbour scheme can be compared at the direct
-//     scheme's energy error by a larger eta;
+//   BM_plummer<scheme>/N/eta: a Plummer sphere in Henon units (seed 7), softening 0.01, to t = 1,
+//     with eta given in thousandths, so that the neighbour scheme can be compared at the direct
+//     scheme's energy error by a larger eta. The sphere is drawn and scaled once per N, outside
+//     the timing, and given to the runs: its scaling to Henon units with softening (a search
+//     over the potential energy, O(N^2) per trial on one thread) would otherwise take a large,
+//     equal share of both schemes' times;
 //   BM_collapse<scheme>/N/seed: a cold collapse (radius 1, Q = 0, softening 0.01) to t = 2.
 #include <cstddef>
+#include <map>
 #include <string>
 
 #include "common.hpp"
+#include "engine/initialmodel.hpp"
 #include "engine/team.hpp"
 #include "frontend/diagrun.hpp"
+#include "record/givenstate.hpp"
 
 namespace cloudcollapse::bench {
 namespace {
@@ -47,11 +53,29 @@ void measure(benchmark::State& state, const runparams& q) {
   countpairs(state, pairs);
 }
 
+// The Plummer sphere of `stars` stars in Henon units, as every run of q would start it.
+const givenstate& plummer(const runparams& q) {
+  static std::map<std::int32_t, givenstate> made;
+  givenstate& s = made[q.stars];
+  if (s.mass.empty()) {
+    runparams m = q;
+    m.model = cloudmodel::plummer;
+    m.henon = true;
+    particles p(static_cast<std::size_t>(q.stars));
+    p.eps2 = q.eps2;
+    makeinitial(p, m);
+    const auto n = static_cast<std::size_t>(p.n);
+    s.pos.assign(p.pos.begin(), p.pos.begin() + static_cast<std::ptrdiff_t>(n));
+    s.vel.assign(p.vel.begin(), p.vel.begin() + static_cast<std::ptrdiff_t>(n));
+    s.mass.assign(p.mass.begin(), p.mass.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+  return s;
+}
+
 template <forcescheme scheme>
 void BM_plummer(benchmark::State& state) {
   runparams q = fieldrun(static_cast<std::int32_t>(state.range(0)), 1.0, 7);
-  q.model = cloudmodel::plummer;
-  q.henon = true;
+  q.given = &plummer(q);
   q.eta = static_cast<double>(state.range(1)) / 1000.0;
   q.scheme = scheme;
   measure(state, q);
