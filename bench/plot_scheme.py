@@ -9,7 +9,8 @@
 Prints the tables of bench/README.md: for the Plummer spheres every run with its pair terms,
 wall time and largest |dE/E|, and the neighbour scheme at the direct scheme's energy error (the
 largest eta of the runs whose |dE/E| is at or below the direct one's) with its speed-up; for the
-cold collapses the observables of every seed against the spread of the direct scheme's seeds.
+cold collapses the observables of every seed, and how far the neighbour runs lie from the direct
+run of their seed against the spread of the direct scheme's seeds.
 Draws the wall times against N and the energy error against the wall time in a PNG.
 """
 import json
@@ -82,11 +83,12 @@ def collapsetable(runs):
         nb = [r for r in cold if r["n"] == n and r["scheme"] == "neighbours"]
         if len(direct) < 2 or not nb:
             continue
+        byseed = {r["arg"]: r for r in direct}
         for key, name in (("rhmin", "smallest r_h"), ("trh", "its time"), ("bound", "bound")):
-            lo, hi = min(r[key] for r in direct), max(r[key] for r in direct)
-            inside = sum(lo <= r[key] <= hi for r in nb)
-            print(f"N = {n}: {name}: direct seeds {lo:.4g} .. {hi:.4g}; neighbour runs inside "
-                  f"{inside} of {len(nb)} ({', '.join(f'{r[key]:.4g}' for r in nb)})")
+            spread = max(r[key] for r in direct) - min(r[key] for r in direct)
+            apart = max(abs(r[key] - byseed[r["arg"]][key]) for r in nb if r["arg"] in byseed)
+            print(f"N = {n}: {name}: the neighbour runs differ from the direct run of their seed "
+                  f"by at most {apart:.3g}; the direct seeds' spread is {spread:.3g}")
         print(f"N = {n}: |dE/E| neighbours / direct, seed by seed: " + ", ".join(
             f"{b['de'] / a['de']:.2f}" for a, b in zip(direct, nb)))
 
