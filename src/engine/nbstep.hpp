@@ -1,12 +1,12 @@
 // The Ahmad-Cohen neighbour scheme on Hermite block steps (Ahmad & Cohen 1973; Makino & Aarseth
 // 1992): each star's force is an irregular part from the stars of its neighbour list, summed at
-// every step of the star, and a regular part from all the others, summed at its regular steps
-// and extrapolated between them. The design, the parameters and their reasons are in
-// docs/design.md ("The neighbour scheme").
+// every step of the star, and a regular part from all the others, summed at its regular steps,
+// extrapolated between them and corrected at each. The design, the parameters and their reasons
+// are in docs/design.md ("The neighbour scheme").
 //
-// Both entries are called by the block cycle (blockstep.cpp) when the record's scheme is
-// forcescheme::neighbours; the selection and the prediction are the block cycle's own. The
-// scheme always uses the field's step rules (steprule.hpp).
+// The entries are called by the block cycle (blockstep.cpp) and the run (cloudrun.cpp) when the
+// record's scheme is forcescheme::neighbours; the selection is the block cycle's own. The scheme
+// always uses the field's step rules (steprule.hpp).
 #pragma once
 
 #include "engine/context.hpp"
