@@ -4,7 +4,9 @@
     ./build/bench/cloudbench --benchmark_filter='BM_plummer|BM_collapse' \\
         --benchmark_counters_tabular=true --benchmark_out=bench/scheme.json \\
         --benchmark_out_format=json
-    /usr/bin/python3 bench/plot_scheme.py bench/scheme.json bench/scheme.png
+    /usr/bin/python3 bench/plot_scheme.py bench/scheme.json bench/scheme16.json bench/scheme.png
+
+(several runs' files are read as one.)
 
 Prints the tables of bench/README.md: for the Plummer spheres every run with its pair terms,
 wall time and largest |dE/E|, and the neighbour scheme at the direct scheme's energy error (the
@@ -122,13 +124,13 @@ def plot(runs, out):
 
 
 def main(argv):
-    if len(argv) != 3:
-        sys.exit("usage: plot_scheme.py BENCHMARK.json OUT.png")
-    runs = load(argv[1])
+    if len(argv) < 3:
+        sys.exit("usage: plot_scheme.py BENCHMARK.json [MORE.json ...] OUT.png")
+    runs = [r for path in argv[1:-1] for r in load(path)]
     plummertable(runs)
     print()
     collapsetable(runs)
-    plot(runs, argv[2])
+    plot(runs, argv[-1])
 
 
 if __name__ == "__main__":
