@@ -60,7 +60,7 @@ public:
       }
     }
     for (int r = 0; r < all; ++r) {
-      if (r != mine) nbfindpart(other, team(), kind, r, all, data);
+      if (r != mine) nbfindpart(other, team(), kernelpath::fast, kind, r, all, data);
     }
     ++exchanges[static_cast<std::size_t>(kind)];
   }

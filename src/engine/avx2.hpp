@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/nbforce.hpp"
 #include "record/particles.hpp"
 
 namespace cloudcollapse {
@@ -18,5 +19,8 @@ std::size_t selectavx2(particles& p, std::size_t from, std::size_t to);
 void predictavx2(particles& p, std::size_t from, std::size_t to);
 
 void correctavx2(particles& p, std::size_t from, std::size_t to);
+
+regularsums regularpassavx2(const particles& p, std::size_t i, double r2, std::int32_t* list,
+                            std::size_t width);
 
 } // namespace cloudcollapse

@@ -153,9 +153,11 @@ double nextstep(double step, double snew, double time, double smax) {
 namespace {
 
 // The selection and the prediction of every star on the team, as ranges of stars; the due stars
-// into due and ndue.
+// into due and ndue. (The neighbour scheme's prediction comes after, once its block is known.)
 void selectpredict(particles& p, const runcontext& c) {
   const auto n = static_cast<std::size_t>(p.n);
+  // The neighbour scheme predicts only the stars its block reads, once the block is known.
+  const bool neighbours = p.scheme == forcescheme::neighbours;
   const int parts =
       c.crew.threadsfor(predictcost * static_cast<double>(n), std::min(n / grain, maxparts));
   std::array<std::size_t, maxparts> ends, counts;
@@ -164,7 +166,7 @@ void selectpredict(particles& p, const runcontext& c) {
     const auto k = static_cast<std::size_t>(part);
     counts[k] = selectrange(p, r.from, r.to, c.path);
     ends[k] = r.to;
-    predict(p, r.from, r.to, c.path);
+    if (!neighbours) predict(p, r.from, r.to, c.path);
   });
   collectdue(p, ends.data(), counts.data(), parts);
 }
@@ -234,6 +236,7 @@ void hblock(particles& p, const runcontext& c) {
   if (p.scheme == forcescheme::neighbours || c.ranks || predictors <= 1) {
     selectpredict(p, c);
     if (p.scheme == forcescheme::neighbours) {
+      nbpredict(p, c);
       nbcorrect(p, c);
       return;
     }

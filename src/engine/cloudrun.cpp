@@ -6,6 +6,7 @@
 
 #include "engine/blockstep.hpp"
 #include "engine/initialmodel.hpp"
+#include "engine/nbstep.hpp"
 #include "engine/predict.hpp"
 #include "engine/virial.hpp"
 #include "record/fields.hpp"
@@ -45,6 +46,13 @@ void startrun(particles& p, const runparams& q, const runcontext& c) {
 
 namespace {
 
+// After the last block of an advance: the stars the neighbour scheme's blocks left unpredicted
+// predicted to the block time (see nbpredict), so the record is whole.
+advanced settled(particles& p, const runcontext& c, const advanced& a) {
+  if (p.scheme == forcescheme::neighbours) nbsettle(p, c);
+  return a;
+}
+
 // One block, counted in `a`; true when a stop request ends the run after it.
 bool block(particles& p, const runcontext& c, const stoprequest& stop, advanced& a) {
   hblock(p, c);
@@ -62,7 +70,7 @@ advanced advance(particles& p, double interval, const runcontext& c, const stopr
   do {
     if (block(p, c, stop, a)) break;
   } while (p.time < p.tnext);
-  return a;
+  return settled(p, c, a);
 }
 
 advanced advanceto(particles& p, double t, const runcontext& c, const stoprequest& stop) {
@@ -71,7 +79,7 @@ advanced advanceto(particles& p, double t, const runcontext& c, const stopreques
   while (p.tmin <= t) {
     if (block(p, c, stop, a)) break;
   }
-  return a;
+  return settled(p, c, a);
 }
 
 void predictto(const particles& from, double t, particles& to) {
@@ -126,7 +134,7 @@ advanced cloudrun::rest(const stoprequest& stop) {
   while (p.time < p.tnext) {
     if (block(p, c, stop, a)) break;
   }
-  return a;
+  return settled(p, c, a);
 }
 
 } // namespace cloudcollapse

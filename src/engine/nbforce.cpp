@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/avx2.hpp"
 #include "engine/steprule.hpp"
 
 namespace cloudcollapse {
@@ -41,7 +42,8 @@ void listforce(const particles& p, std::size_t i, vec3& f, vec3& fd) {
 }
 
 regularsums regularpass(const particles& p, std::size_t i, double r2, std::int32_t* list,
-                        std::size_t width) {
+                        std::size_t width, kernelpath path) {
+  if (useavx2(path)) return regularpassavx2(p, i, r2, list, width);
   regularsums s;
   const auto n = static_cast<std::size_t>(p.n);
   const vec3& xi = p.pos[i];

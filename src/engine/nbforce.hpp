@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "record/kernelpath.hpp"
 #include "record/particles.hpp"
 
 namespace cloudcollapse {
@@ -25,8 +26,9 @@ struct regularsums {
 // Star i's pass over all the others: every term added to the totals and, for the stars j with
 // |x_j - x_i|^2 < r2 (unsoftened), to the list's part; those j are written in increasing order
 // to list[0 ..] while fewer than `width` have been found. Reads n, pos, vel, mass and eps2.
+// Runs on `path`.
 regularsums regularpass(const particles& p, std::size_t i, double r2, std::int32_t* list,
-                        std::size_t width);
+                        std::size_t width, kernelpath path);
 
 // The 2nd and 3rd time derivatives of star j's pull on star i, from their relative position,
 // velocity, acceleration and jerk (ai, ji and aj, jj the stars' own): the terms of the pull that

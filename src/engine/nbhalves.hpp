@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/nbforce.hpp"
+#include "record/kernelpath.hpp"
 #include "record/particles.hpp"
 
 namespace cloudcollapse {
@@ -32,7 +33,7 @@ inline bool nbregular(const particles& p, std::size_t i) {
 // Star i's sums. At a regular step the list it had is kept (nbprev, nbold) and its new list
 // written in its place (nblist), not yet counted (nbcount): nothing else of the record changes.
 // Reads, besides, only the predicted positions and velocities, the masses and the lists.
-void nbfind(particles& p, std::size_t i, bool regular, nbfound& found);
+void nbfind(particles& p, std::size_t i, bool regular, nbfound& found, kernelpath k);
 
 // Star i's step from its sums (its list, kept list and new list in place as nbfind leaves
 // them); returns the pair terms the sums took.
@@ -41,7 +42,8 @@ std::int64_t nbapply(particles& p, std::size_t i, bool regular, const nbfound& f
 // The start-up of star i in two steps: its list (the target's nearest stars), its force and jerk
 // and both parts of them, adding its passes to `passes` (d: work space for N entries); then,
 // once every star's force is known, its snaps and both its steps.
-void nbstartlist(particles& p, std::size_t i, std::vector<double>& d, std::int64_t& passes);
+void nbstartlist(particles& p, std::size_t i, std::vector<double>& d, std::int64_t& passes,
+                 kernelpath k);
 void nbstartsteps(particles& p, std::size_t i);
 
 } // namespace cloudcollapse

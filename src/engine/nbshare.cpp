@@ -133,7 +133,7 @@ void findandexchange(particles& p, const runcontext& c, nbpart kind, const nbcut
                      std::vector<double>& data, nbfound* found) {
   rankshare& s = *c.ranks;
   const auto start = std::chrono::steady_clock::now();
-  const int threads = nbfindpart(p, c.crew, kind, s.rank(), s.ranks(), data, found);
+  const int threads = nbfindpart(p, c.crew, c.path, kind, s.rank(), s.ranks(), data, found);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::vector<std::size_t> ends(static_cast<std::size_t>(s.ranks()));
   for (int r = 0; r < s.ranks(); ++r) {
@@ -237,7 +237,7 @@ void nbunpack(particles& p, std::size_t i, bool regular, const double* from, nbf
   takelist(p, i, found.s.count, from);
 }
 
-int nbfindpart(particles& p, const team& crew, nbpart kind, int rank, int ranks,
+int nbfindpart(particles& p, const team& crew, kernelpath path, nbpart kind, int rank, int ranks,
                std::span<double> data, nbfound* found) {
   const nbcut cut = kind == nbpart::block ? nbcutfor(p, ranks) : nbcut{};
   const range mine = partrange(p, kind, cut, rank, ranks);
@@ -257,12 +257,12 @@ int nbfindpart(particles& p, const team& crew, nbpart kind, int rank, int ranks,
         const bool regular = nbregular(p, i);
         nbfound own;
         nbfound& f = found ? found[l] : own;
-        nbfind(p, i, regular, f);
+        nbfind(p, i, regular, f, path);
         nbpack(p, i, regular, f, &data[cut.at[l]]);
       } else {
         std::int64_t passes = 0;
         if (kind == nbpart::lists) {
-          nbstartlist(p, l, d, passes);
+          nbstartlist(p, l, d, passes, path);
         } else {
           nbstartsteps(p, l);
         }

@@ -66,7 +66,7 @@ enum class nbpart { lists, steps, block };
 // its part of the exchange (as that process writes them before the exchange); with `found`,
 // a block's sums at their entries as well. Returns the threads it took. So a test pretends the
 // other processes.
-int nbfindpart(particles& p, const team& crew, nbpart kind, int rank, int ranks,
+int nbfindpart(particles& p, const team& crew, kernelpath path, nbpart kind, int rank, int ranks,
                std::span<double> data, nbfound* found = nullptr);
 // The numbers a star carries in the start-up's exchanges.
 inline std::size_t nbstartwords(nbpart kind, std::size_t width) {

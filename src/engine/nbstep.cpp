@@ -12,6 +12,7 @@
 #include "engine/nbforce.hpp"
 #include "engine/nbhalves.hpp"
 #include "engine/nbshare.hpp"
+#include "engine/predict.hpp"
 #include "engine/steprule.hpp"
 #include "engine/team.hpp"
 
@@ -25,11 +26,13 @@ constexpr std::size_t maxparts = 256;
 // A list that would hold more than the width is found again at 0.9 times the radius.
 constexpr double overflowshrink = 0.81;
 
-// The regular step's accuracy, as a share of eta. The regular force is only extrapolated between
-// its steps, never corrected, so its step is chosen more strictly than the irregular one: at
-// eta/8 the energy error of 1,000-4,000-star clouds (Q = 0.5 and cold) is at or below the direct
-// scheme's at the same eta (at eta/4 up to 2.7 times it, at eta 50 to 100 times).
-constexpr double regularaccuracy = 0.125;
+// The regular step's accuracy, as a share of eta. Between its steps the regular force is
+// extrapolated, and at each it is corrected (regularcorrector); its step comes from its own,
+// smooth derivatives and so is already long. At eta/4 the largest energy error of 4,000-star
+// clouds is 24 times below the direct scheme's at the same eta on a Plummer sphere and 2.5 times
+// below it on a cold collapse; at eta/2 the collapse's is 3 times above it, at 3 eta/2 56 times
+// (the field's codes likewise give the regular step an accuracy parameter of its own).
+constexpr double regularaccuracy = 0.25;
 
 // The limits of the radius's change at one regular step.
 constexpr double leastfactor = 0.8, mostfactor = 1.25;
@@ -40,11 +43,12 @@ std::int32_t* listof(particles& p, std::size_t i) {
 
 // Star i's regular pass at radius^2 r2, narrowed until its list fits; the radius used is left
 // in r2, the passes made in `passes`.
-regularsums fittedpass(particles& p, std::size_t i, double& r2, std::int64_t& passes) {
+regularsums fittedpass(particles& p, std::size_t i, double& r2, std::int64_t& passes,
+                       kernelpath k) {
   const auto width = static_cast<std::size_t>(p.nbwidth);
   for (;;) {
     ++passes;
-    const regularsums s = regularpass(p, i, r2, listof(p, i), width);
+    const regularsums s = regularpass(p, i, r2, listof(p, i), width, k);
     if (s.count <= width) return s;
     r2 *= overflowshrink;
   }
@@ -94,15 +98,20 @@ double irregularstep(const particles& p, std::size_t i, double snew) {
   return std::min(fallstep(p.step[i], snew, p.time, p.smax), p.rstep[i]);
 }
 
-// Star i's irregular step alone, from the list's force f, fd: the regular force extrapolated.
-std::int64_t irregular(particles& p, std::size_t i, const vec3& f, const vec3& fd) {
+// Star i's regular force r and jerk rd extrapolated to p.time: their Taylor series from tr0.
+void regularat(const particles& p, std::size_t i, vec3& r, vec3& rd) {
   const double dt = p.time - p.tr0[i];
-  vec3 r, rd;
   for (std::size_t k = 0; k < 3; ++k) {
     const double f2 = p.fr2[i][k], f3 = p.fr3[i][k];
     r[k] = ((f3 * dt / 6.0 + f2 / 2.0) * dt + p.frd[i][k]) * dt + p.fr[i][k];
     rd[k] = (f3 * dt / 2.0 + f2) * dt + p.frd[i][k];
   }
+}
+
+// Star i's irregular step alone, from the list's force f, fd: the regular force extrapolated.
+std::int64_t irregular(particles& p, std::size_t i, const vec3& f, const vec3& fd) {
+  vec3 r, rd;
+  regularat(p, i, r, rd);
   vec3 d2, d3;
   hermiteends(p.fi[i], p.fid[i], f, fd, p.time - p.t0[i], d2, d3);
   const double snew = stepestimate(f, fd, d2, d3, p.eta);
@@ -113,17 +122,35 @@ std::int64_t irregular(particles& p, std::size_t i, const vec3& f, const vec3& f
   return p.nbcount[i];
 }
 
+// The regular corrector of star i at the end of a regular interval of length dt: between its
+// steps the star moved under the regular force's extrapolation, with the 2nd and 3rd derivatives
+// was2 (at the interval's start) and was3; the regular force's Hermite interpolation over the
+// interval, now known (fr2 at its end, fr3), differs from it by d2 t^2/2 + d3 t^3/6, and the
+// star's velocity and position take the integrals of that difference over the interval,
+//     d2 dt^3/6 + d3 dt^4/24   and   d2 dt^4/24 + d3 dt^5/120
+// (Makino & Aarseth 1992: the regular force is corrected at its own steps, not only extrapolated).
+void regularcorrector(particles& p, std::size_t i, double dt, const vec3& was2, const vec3& was3) {
+  const double dt3 = (dt * dt) * dt;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const double f3 = p.fr3[i][k];
+    const double d2 = (p.fr2[i][k] - f3 * dt) - was2[k];
+    const double d3 = f3 - was3[k];
+    p.vel0[i][k] += dt3 * (d2 / 6.0 + (d3 * dt) / 24.0);
+    p.pos0[i][k] += (dt3 * dt) * (d2 / 24.0 + (d3 * dt) / 120.0);
+  }
+}
+
 // Star i's sums at a regular step: the old list's part, then the pass over all stars, which
 // writes the new list over the old one, kept for the correction of the regular derivatives
 // after the block.
-void regularfind(particles& p, std::size_t i, nbfound& found) {
+void regularfind(particles& p, std::size_t i, nbfound& found, kernelpath k) {
   listforce(p, i, found.f, found.fd);
   const auto width = static_cast<std::size_t>(p.nbwidth);
   p.nbprev[i] = p.nbcount[i];
   std::copy_n(listof(p, i), p.nbcount[i], &p.nbold[i * width]);
   found.r2 = p.rs2[i];
   found.passes = 0;
-  found.s = fittedpass(p, i, found.r2, found.passes);
+  found.s = fittedpass(p, i, found.r2, found.passes, k);
 }
 
 // Star i's regular step, with its irregular one, from its sums: the old list's part io, iod and
@@ -135,10 +162,15 @@ std::int64_t regular(particles& p, std::size_t i, const nbfound& found) {
   const regularsums& s = found.s;
   const double r2 = found.r2;
   const std::int64_t pairs = p.nbprev[i] + found.passes * (n - 1);
+  // The extrapolation the star moved under since its last regular step.
+  vec3 rp, rpd;
+  regularat(p, i, rp, rpd);
+  const vec3 was2 = p.fr2[i], was3 = p.fr3[i];
+  const double interval = p.time - p.tr0[i];
   // The regular force and jerk with the old list: their Hermite interpolation over the regular
   // step gives the 2nd and 3rd derivatives, and the regular step.
   const vec3 ro = minus(s.f, io), rod = minus(s.fd, iod);
-  hermiteends(p.fr[i], p.frd[i], ro, rod, p.time - p.tr0[i], p.fr2[i], p.fr3[i]);
+  hermiteends(p.fr[i], p.frd[i], ro, rod, interval, p.fr2[i], p.fr3[i]);
   const double snewr = stepestimate(ro, rod, p.fr2[i], p.fr3[i], regularaccuracy * p.eta);
   // The new list's: the old ones corrected by the force and jerk of the stars that entered or
   // left the list.
@@ -146,11 +178,18 @@ std::int64_t regular(particles& p, std::size_t i, const nbfound& found) {
   p.frd[i] = minus(s.fd, s.fid);
   p.tr0[i] = p.time;
   p.rstep[i] = fallstep(p.rstep[i], snewr, p.time, p.smax);
-  // The irregular step, on the old list's part at both ends; the total force corrects the star.
+  // The irregular step, on the old list's part at both ends, corrects the star with the force
+  // it moved under (the old list's and the extrapolation); the regular corrector adds what the
+  // extrapolation missed; the new total force starts the star's next step.
   vec3 d2, d3;
   hermiteends(p.fi[i], p.fid[i], io, iod, p.time - p.t0[i], d2, d3);
   const double snew = stepestimate(io, iod, d2, d3, p.eta);
-  hermitestar(p, i, s.f, s.fd);
+  hermitestar(p, i, plus(io, rp), plus(iod, rpd));
+  regularcorrector(p, i, interval, was2, was3);
+  for (std::size_t c = 0; c < 3; ++c) {
+    p.fhalf[i][c] = 0.5 * s.f[c];
+    p.fdot6[i][c] = s.fd[c] / 6.0;
+  }
   p.fi[i] = s.fi;
   p.fid[i] = s.fid;
   p.nbcount[i] = static_cast<std::int32_t>(s.count);
@@ -208,11 +247,35 @@ void changedlist(particles& p, std::size_t i) {
   }
 }
 
+// Whether one of the block's due stars takes its regular step now.
+bool anyregular(const particles& p) {
+  const auto ndue = static_cast<std::size_t>(p.ndue);
+  for (std::size_t l = 0; l < ndue; ++l) {
+    const auto i = static_cast<std::size_t>(p.due[l]);
+    if (p.tr0[i] + p.rstep[i] == p.time) return true;
+  }
+  return false;
+}
+
+// Every star in [0, n) for which `wanted` holds predicted to p.time on the team.
+template <class Wanted>
+void predictwhere(particles& p, const runcontext& c, Wanted&& wanted) {
+  const auto n = static_cast<std::size_t>(p.n);
+  const std::size_t groups = (n + grain - 1) / grain;
+  const int threads =
+      c.crew.threadsfor(predictcost * static_cast<double>(n), std::min(groups, maxparts));
+  c.crew.chunks(threads, n, grain, [&](int, std::size_t a, std::size_t b) {
+    for (std::size_t j = a; j < b; ++j) {
+      if (wanted(j)) predictstar(p, j);
+    }
+  });
+}
+
 } // namespace
 
-void nbfind(particles& p, std::size_t i, bool regular, nbfound& found) {
+void nbfind(particles& p, std::size_t i, bool regular, nbfound& found, kernelpath k) {
   if (regular) {
-    regularfind(p, i, found);
+    regularfind(p, i, found, k);
   } else {
     listforce(p, i, found.f, found.fd);
   }
@@ -222,9 +285,10 @@ std::int64_t nbapply(particles& p, std::size_t i, bool r, const nbfound& found) 
   return r ? regular(p, i, found) : irregular(p, i, found.f, found.fd);
 }
 
-void nbstartlist(particles& p, std::size_t i, std::vector<double>& d, std::int64_t& passes) {
+void nbstartlist(particles& p, std::size_t i, std::vector<double>& d, std::int64_t& passes,
+                 kernelpath k) {
   double r2 = startradius2(p, i, d);
-  const regularsums s = fittedpass(p, i, r2, passes);
+  const regularsums s = fittedpass(p, i, r2, passes, k);
   p.rs2[i] = r2;
   p.nbcount[i] = static_cast<std::int32_t>(s.count);
   p.fnew[i] = s.f;
@@ -244,6 +308,50 @@ void nbstartsteps(particles& p, std::size_t i) {
   p.fr3[i] = {0.0, 0.0, 0.0};
 }
 
+void nbpredict(particles& p, const runcontext& c) {
+  const auto n = static_cast<std::size_t>(p.n);
+  const auto ndue = static_cast<std::size_t>(p.ndue);
+  std::size_t most = ndue;
+  for (std::size_t l = 0; l < ndue; ++l)
+    most += static_cast<std::size_t>(p.nbcount[static_cast<std::size_t>(p.due[l])]);
+  // A regular step reads every star; so, nearly, does a block whose lists cover half of them,
+  // and the whole prediction on every thread then costs no more than gathering them.
+  if (2 * most >= n || anyregular(p)) {
+    const int parts =
+        c.crew.threadsfor(predictcost * static_cast<double>(n), std::min(n / grain, maxparts));
+    c.crew.run(parts, [&](int part) {
+      const range r = partof(n, grain, part, parts);
+      predict(p, r.from, r.to, c.path);
+    });
+    return;
+  }
+  // The due stars and their neighbours, each once (marked while gathered), into `found`.
+  std::size_t m = 0;
+  const auto take = [&](std::int32_t j) {
+    const auto s = static_cast<std::size_t>(j);
+    if (p.nbmark[s] != 0) return;
+    p.nbmark[s] = 1;
+    p.found[m++] = j;
+  };
+  for (std::size_t l = 0; l < ndue; ++l) {
+    const auto i = static_cast<std::size_t>(p.due[l]);
+    take(p.due[l]);
+    const std::int32_t* list = listof(p, i);
+    for (std::int32_t k = 0; k < p.nbcount[i]; ++k) take(list[k]);
+  }
+  const std::size_t groups = (m + grain - 1) / grain;
+  const int threads =
+      c.crew.threadsfor(predictcost * static_cast<double>(m), std::min(groups, maxparts));
+  c.crew.chunks(threads, m, grain, [&](int, std::size_t a, std::size_t b) {
+    for (std::size_t x = a; x < b; ++x) predictstar(p, static_cast<std::size_t>(p.found[x]));
+  });
+  for (std::size_t x = 0; x < m; ++x) p.nbmark[static_cast<std::size_t>(p.found[x])] = 0;
+}
+
+void nbsettle(particles& p, const runcontext& c) {
+  predictwhere(p, c, [&](std::size_t j) { return p.t0[j] != p.time; });
+}
+
 void nbinit(particles& p, const runcontext& c) {
   const auto n = static_cast<std::size_t>(p.n);
   const double pairs = static_cast<double>(n) * static_cast<double>(n);
@@ -257,7 +365,7 @@ void nbinit(particles& p, const runcontext& c) {
       std::vector<double> d;
       d.reserve(n);
       for (std::size_t i = a; i < b; ++i) {
-        nbstartlist(p, i, d, passes[static_cast<std::size_t>(thread)]);
+        nbstartlist(p, i, d, passes[static_cast<std::size_t>(thread)], c.path);
       }
     });
   }
@@ -308,7 +416,7 @@ void nbcorrect(particles& p, const runcontext& c) {
       const auto i = static_cast<std::size_t>(p.due[l]);
       const bool r = nbregular(p, i);
       nbfound own;
-      if (!shared) nbfind(p, i, r, own);
+      if (!shared) nbfind(p, i, r, own, c.path);
       terms += nbapply(p, i, r, shared ? found[l] : own);
       t = std::min(p.t0[i] + p.step[i], t);
     }

@@ -28,4 +28,8 @@ void correctavx2(particles&, std::size_t, std::size_t) {
   std::abort();
 }
 
+regularsums regularpassavx2(const particles&, std::size_t, double, std::int32_t*, std::size_t) {
+  std::abort();
+}
+
 } // namespace cloudcollapse

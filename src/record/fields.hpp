@@ -80,7 +80,8 @@ inline constexpr auto starfields = std::make_tuple(
                             fieldsize::scheme},
     starfield<std::int32_t>{"nblist", &particles::nblist, fieldkind::history, "", fieldsize::list},
     starfield<std::int32_t>{"nbprev", &particles::nbprev, fieldkind::work, "", fieldsize::scheme},
-    starfield<std::int32_t>{"nbold", &particles::nbold, fieldkind::work, "", fieldsize::list});
+    starfield<std::int32_t>{"nbold", &particles::nbold, fieldkind::work, "", fieldsize::list},
+    starfield<std::int32_t>{"nbmark", &particles::nbmark, fieldkind::work, "", fieldsize::scheme});
 
 inline constexpr auto scalarfields =
     std::make_tuple(scalarfield<double>{"eps2", &particles::eps2, fieldkind::state},

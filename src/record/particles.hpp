@@ -135,6 +135,9 @@ struct particles {
   // before it (nbprev[i] entries of nbold, laid out as nblist).
   table<std::int32_t> nbprev;
   table<std::int32_t> nbold;
+  // Work space of a block of irregular steps alone: 1 for a star already among the stars to
+  // predict, 0 for every star between blocks.
+  table<std::int32_t> nbmark;
 
   // Work space of one block, sized with the tables so that a block allocates nothing. Nothing
   // here survives from one block to the next.

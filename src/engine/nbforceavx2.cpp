@@ -1,0 +1,136 @@
+// The regular pass of the neighbour scheme with AVX2: one star's force and jerk from all the
+// others, four pair terms per instruction, and the part of the stars within its radius.
+//
+// Each register holds the terms of four consecutive stars j; they are added to the sums one lane
+// after the other, lane 0 first, so every sum takes its terms in increasing j exactly as
+// regularpass adds them, with its operations in its order (the file is compiled without FMA:
+// the target names "avx2" alone and -ffp-contract=off holds). The stars within the radius are
+// few, so their lanes go to the list's sums and to the list one by one.
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/avx2.hpp"
+#include "engine/avx2transpose.hpp"
+
+namespace cloudcollapse {
+
+namespace {
+
+constexpr std::size_t lanes = 4; // doubles in one AVX2 register
+
+// s += each lane of v, lane 0 first.
+[[gnu::target("avx2"), gnu::always_inline]] inline void addlanes(double& s, __m256d v) {
+  const __m128d lo = _mm256_castpd256_pd128(v);
+  const __m128d hi = _mm256_extractf128_pd(v, 1);
+  s += _mm_cvtsd_f64(lo);
+  s += _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo));
+  s += _mm_cvtsd_f64(hi);
+  s += _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi));
+}
+
+// The stars jb .. jb+count-1 by component; the lanes beyond count hold massless stars at rest at
+// the origin, whose terms are finite and left out.
+struct fourjs {
+  __m256d x[3], v[3], m;
+};
+[[gnu::target("avx2"), gnu::always_inline]] inline fourjs loadjs(const particles& p, std::size_t jb,
+                                                                 std::size_t count) {
+  fourjs s;
+  if (count == lanes) {
+    loadcomponents(p.pos[jb].data(), s.x);
+    loadcomponents(p.vel[jb].data(), s.v);
+    s.m = _mm256_loadu_pd(&p.mass[jb]);
+    return s;
+  }
+  alignas(32) double x[3 * lanes] = {}, v[3 * lanes] = {}, m[lanes] = {};
+  for (std::size_t l = 0; l < count; ++l) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      x[3 * l + k] = p.pos[jb + l][k];
+      v[3 * l + k] = p.vel[jb + l][k];
+    }
+    m[l] = p.mass[jb + l];
+  }
+  loadcomponents(x, s.x);
+  loadcomponents(v, s.v);
+  s.m = _mm256_load_pd(m);
+  return s;
+}
+
+} // namespace
+
+[[gnu::target("avx2")]] regularsums regularpassavx2(const particles& p, std::size_t i, double r2,
+                                                    std::int32_t* list, std::size_t width) {
+  const auto n = static_cast<std::size_t>(p.n);
+  __m256d xi[3], vi[3];
+  for (std::size_t k = 0; k < 3; ++k) {
+    xi[k] = _mm256_set1_pd(p.pos[i][k]);
+    vi[k] = _mm256_set1_pd(p.vel[i][k]);
+  }
+  const __m256d e = _mm256_set1_pd(p.eps2);
+  const __m256d within = _mm256_set1_pd(r2);
+  double sf[3] = {0.0, 0.0, 0.0}, sfd[3] = {0.0, 0.0, 0.0};
+  regularsums s;
+  for (std::size_t jb = 0; jb < n; jb += lanes) {
+    const std::size_t count = n - jb < lanes ? n - jb : lanes;
+    const fourjs js = loadjs(p, jb, count);
+    __m256d a[3], dv[3];
+    for (std::size_t k = 0; k < 3; ++k) {
+      a[k] = _mm256_sub_pd(js.x[k], xi[k]);
+      dv[k] = _mm256_sub_pd(js.v[k], vi[k]);
+    }
+    const __m256d aa = _mm256_add_pd(_mm256_mul_pd(a[0], a[0]), _mm256_mul_pd(a[1], a[1]));
+    const __m256d d2 = _mm256_add_pd(aa, _mm256_mul_pd(a[2], a[2]));
+    const __m256d rr = _mm256_add_pd(d2, e);
+    const __m256d w = _mm256_div_pd(js.m, _mm256_mul_pd(_mm256_sqrt_pd(rr), rr));
+    const __m256d ad = _mm256_add_pd(_mm256_mul_pd(a[0], dv[0]), _mm256_mul_pd(a[1], dv[1]));
+    const __m256d dot = _mm256_add_pd(ad, _mm256_mul_pd(a[2], dv[2]));
+    const __m256d rv3 = _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(3.0), dot), rr);
+    __m256d tf[3], tfd[3];
+    for (std::size_t k = 0; k < 3; ++k) {
+      tf[k] = _mm256_mul_pd(a[k], w);
+      tfd[k] = _mm256_mul_pd(_mm256_sub_pd(dv[k], _mm256_mul_pd(rv3, a[k])), w);
+    }
+    const int inside = _mm256_movemask_pd(_mm256_cmp_pd(d2, within, _CMP_LT_OQ));
+    const bool whole = count == lanes && (i < jb || i >= jb + lanes);
+    if (whole) {
+      for (std::size_t k = 0; k < 3; ++k) {
+        addlanes(sf[k], tf[k]);
+        addlanes(sfd[k], tfd[k]);
+      }
+      if (inside == 0) continue;
+    }
+    // A register with a star within the radius, the star's own entry or the padding: lane by
+    // lane, as regularpass adds them.
+    alignas(32) double lf[3][lanes], lfd[3][lanes];
+    for (std::size_t k = 0; k < 3; ++k) {
+      _mm256_store_pd(lf[k], tf[k]);
+      _mm256_store_pd(lfd[k], tfd[k]);
+    }
+    for (std::size_t l = 0; l < count; ++l) {
+      const std::size_t j = jb + l;
+      if (j == i) continue;
+      if (!whole) {
+        for (std::size_t k = 0; k < 3; ++k) {
+          sf[k] += lf[k][l];
+          sfd[k] += lfd[k][l];
+        }
+      }
+      if ((inside >> l & 1) == 0) continue;
+      for (std::size_t k = 0; k < 3; ++k) {
+        s.fi[k] += lf[k][l];
+        s.fid[k] += lfd[k][l];
+      }
+      if (s.count < width) list[s.count] = static_cast<std::int32_t>(j);
+      ++s.count;
+    }
+  }
+  for (std::size_t k = 0; k < 3; ++k) {
+    s.f[k] = sf[k];
+    s.fd[k] = sfd[k];
+  }
+  return s;
+}
+
+} // namespace cloudcollapse

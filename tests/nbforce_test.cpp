@@ -1,0 +1,76 @@
+// The regular pass of the neighbour scheme on the fast path against the plain path, bit for bit:
+// the totals, the list's part, the count and the list, for stars at every place in a register of
+// four, radii that take none, some or every star, and lists that overflow their width.
+#include "engine/nbforce.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "support/bits.hpp"
+
+namespace cloudcollapse {
+namespace {
+
+// n stars in a unit cube with speeds up to 1 and unequal masses, from a fixed generator; the
+// last star sits on the first one's place, so a pair at distance zero is in the sums.
+particles cube(std::size_t n) {
+  std::mt19937_64 bits(20260);
+  const auto unit = [&] { return static_cast<double>(bits() >> 11) * 0x1p-53 * 2.0 - 1.0; };
+  particles p(n);
+  p.n = static_cast<std::int32_t>(n);
+  p.eps2 = 1e-4;
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      p.pos[i][k] = unit();
+      p.vel[i][k] = unit();
+    }
+    p.mass[i] = (1.5 + unit()) / static_cast<double>(n);
+  }
+  p.pos[n - 1] = p.pos[0];
+  return p;
+}
+
+TEST(Regularpass, TheSameBitsOnBothPaths) {
+  if (!avx2supported()) GTEST_SKIP() << "no AVX2 on this processor";
+  constexpr double everywhere = std::numeric_limits<double>::infinity();
+  // 37 stars: nine whole registers and one of a single star.
+  const particles p = cube(37);
+  struct cas {
+    std::size_t star;
+    double r2;
+    std::size_t width;
+  };
+  const cas cases[] = {
+      {0, 0.0, 8},         // no star within: the list stays empty
+      {0, 0.3, 36},        // the first star, with its twin at distance zero in the last register
+      {5, 0.3, 36},        // inside a register
+      {36, 0.3, 36},       // alone in the last register
+      {35, 0.5, 36},       // in the last whole register
+      {17, 0.5, 4},        // more within than the list holds: the count goes on
+      {21, everywhere, 36} // every other star within
+  };
+  for (const cas c : cases) {
+    std::vector<std::int32_t> plainlist(c.width, -1), fastlist(c.width, -1);
+    const regularsums a =
+        regularpass(p, c.star, c.r2, plainlist.data(), c.width, kernelpath::plain);
+    const regularsums b = regularpass(p, c.star, c.r2, fastlist.data(), c.width, kernelpath::fast);
+    const auto where = [&] { return testing::Message() << "star " << c.star << ", r2 " << c.r2; };
+    EXPECT_TRUE(bits::same(a.f, b.f)) << where();
+    EXPECT_TRUE(bits::same(a.fd, b.fd)) << where();
+    EXPECT_TRUE(bits::same(a.fi, b.fi)) << where();
+    EXPECT_TRUE(bits::same(a.fid, b.fid)) << where();
+    EXPECT_EQ(a.count, b.count) << where();
+    EXPECT_EQ(plainlist, fastlist) << where();
+    if (c.r2 > 0.0) {
+      EXPECT_GT(a.count, 0u) << where();
+    }
+  }
+}
+
+} // namespace
+} // namespace cloudcollapse
