@@ -1,6 +1,7 @@
 // The regular pass of the neighbour scheme on the fast path against the plain path, bit for bit:
 // the totals, the list's part, the count and the list, for stars at every place in a register of
-// four, radii that take none, some or every star, and lists that overflow their width.
+// four, radii that take none, some or every star, and lists that overflow their width; and the
+// passes of several stars at once, one a lane, against each star's pass alone on the plain path.
 #include "engine/nbforce.hpp"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,58 @@ TEST(Regularpass, TheSameBitsOnBothPaths) {
     EXPECT_EQ(plainlist, fastlist) << where();
     if (c.r2 > 0.0) {
       EXPECT_GT(a.count, 0u) << where();
+    }
+  }
+}
+
+// Several stars' passes at once, on both paths, against each one's plain pass alone: one to four
+// stars, neighbours in j and far apart, in any order, a star and its twin at distance zero, each
+// with a radius of its own (none, some, every star within; a list that overflows its width).
+TEST(Regularpasses, EachStarHasItsOwnPassBits) {
+  constexpr double everywhere = std::numeric_limits<double>::infinity();
+  const particles p = cube(37);
+  struct star {
+    std::size_t i;
+    double r2;
+  };
+  struct cas {
+    std::vector<star> stars;
+    std::size_t width;
+  };
+  const std::vector<cas> cases = {
+      {{{5, 0.3}}, 36},                       // one star alone
+      {{{5, 0.3}, {6, 0.5}}, 36},             // two neighbours in j: one cut after another
+      {{{36, 0.3}, {0, 0.3}, {17, 0.0}}, 36}, // twins at distance zero; an empty list
+      {{{3, 0.5}, {2, 0.3}, {1, everywhere}, {0, 0.4}}, 36}, // a whole register of them, backwards
+      {{{17, 0.5}, {21, everywhere}, {30, 0.2}, {9, 0.6}}, 4}, // lists that overflow the width
+      {{{35, 0.1}, {12, 0.9}, {24, 0.3}, {36, 0.2}}, 8},
+  };
+  for (const kernelpath path : {kernelpath::plain, kernelpath::fast}) {
+    if (path == kernelpath::fast && !avx2supported()) continue;
+    for (const cas& c : cases) {
+      const std::size_t count = c.stars.size();
+      std::vector<std::vector<std::int32_t>> lists(count, std::vector<std::int32_t>(c.width, -1));
+      std::vector<passof> jobs;
+      for (std::size_t l = 0; l < count; ++l) {
+        jobs.push_back({c.stars[l].i, c.stars[l].r2, lists[l].data()});
+      }
+      std::vector<regularsums> got(count);
+      regularpasses(p, jobs, c.width, got, path);
+      for (std::size_t l = 0; l < count; ++l) {
+        std::vector<std::int32_t> alone(c.width, -1);
+        const regularsums want =
+            regularpass(p, c.stars[l].i, c.stars[l].r2, alone.data(), c.width, kernelpath::plain);
+        const auto where = [&] {
+          return testing::Message() << "star " << c.stars[l].i << " of " << count << " on the "
+                                    << (path == kernelpath::fast ? "fast" : "plain") << " path";
+        };
+        EXPECT_TRUE(bits::same(want.f, got[l].f)) << where();
+        EXPECT_TRUE(bits::same(want.fd, got[l].fd)) << where();
+        EXPECT_TRUE(bits::same(want.fi, got[l].fi)) << where();
+        EXPECT_TRUE(bits::same(want.fid, got[l].fid)) << where();
+        EXPECT_EQ(want.count, got[l].count) << where();
+        EXPECT_EQ(alone, lists[l]) << where();
+      }
     }
   }
 }

@@ -68,6 +68,17 @@ regularsums regularpass(const particles& p, std::size_t i, double r2, std::int32
   return s;
 }
 
+void regularpasses(const particles& p, std::span<const passof> jobs, std::size_t width,
+                   std::span<regularsums> out, kernelpath path) {
+  if (useavx2(path) && jobs.size() > 1) {
+    regularpassesavx2(p, jobs, width, out);
+    return;
+  }
+  for (std::size_t l = 0; l < jobs.size(); ++l) {
+    out[l] = regularpass(p, jobs[l].star, jobs[l].r2, jobs[l].list, width, path);
+  }
+}
+
 void pairderivatives(const particles& p, std::size_t i, std::size_t j, const vec3& ai,
                      const vec3& ji, const vec3& aj, const vec3& jj, vec3& d2, vec3& d3) {
   // With r, v, a, k the relative position, velocity, acceleration and jerk and R^2 = r.r + eps2:

@@ -32,4 +32,9 @@ regularsums regularpassavx2(const particles&, std::size_t, double, std::int32_t*
   std::abort();
 }
 
+void regularpassesavx2(const particles&, std::span<const passof>, std::size_t,
+                       std::span<regularsums>) {
+  std::abort();
+}
+
 } // namespace cloudcollapse
