@@ -5,7 +5,7 @@
 //     lane-by-lane pass of one star, k = 2 .. 4 the stars one a lane; t/pair is per pair term of
 //     all k passes, so that k passes at once against k passes one by one is k times the k = 1
 //     figure against the k figure;
-//   BM_listforce: one star's force from a list of a hundred.
+//   BM_listforce<path>: one star's force from a list of a hundred.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -68,17 +68,20 @@ void BM_regularpasses(benchmark::State& state) {
 BENCHMARK_TEMPLATE(BM_regularpasses, plain)->ArgName("k")->Arg(1)->Arg(4);
 BENCHMARK_TEMPLATE(BM_regularpasses, fast)->ArgName("k")->DenseRange(1, 4);
 
+template <kernelpath path>
 void BM_listforce(benchmark::State& state) {
+  const runcontext ctx = pathcontext(state, path);
   const particles& p = cube();
   vec3 f, fd;
   for (auto _ : state) {
-    listforce(p, 31999, f, fd);
+    listforce(p, 31999, f, fd, path);
     benchmark::DoNotOptimize(f);
     benchmark::DoNotOptimize(fd);
   }
   countpairs(state, listsize);
 }
-BENCHMARK(BM_listforce);
+BENCHMARK_TEMPLATE(BM_listforce, plain);
+BENCHMARK_TEMPLATE(BM_listforce, fast);
 
 } // namespace
 } // namespace cloudcollapse::bench

@@ -1,11 +1,13 @@
 // The regular pass of the neighbour scheme on the fast path against the plain path, bit for bit:
 // the totals, the list's part, the count and the list, for stars at every place in a register of
-// four, radii that take none, some or every star, and lists that overflow their width; and the
-// passes of several stars at once, one a lane, against each star's pass alone on the plain path.
+// four, radii that take none, some or every star, and lists that overflow their width; the
+// passes of several stars at once, one a lane, against each star's pass alone on the plain path;
+// and the list force on both paths.
 #include "engine/nbforce.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -18,11 +20,12 @@ namespace cloudcollapse {
 namespace {
 
 // n stars in a unit cube with speeds up to 1 and unequal masses, from a fixed generator; the
-// last star sits on the first one's place, so a pair at distance zero is in the sums.
-particles cube(std::size_t n) {
+// last star sits on the first one's place, so a pair at distance zero is in the sums. Lists of
+// `listwidth` entries a star, empty.
+particles cube(std::size_t n, std::size_t listwidth = 0) {
   std::mt19937_64 bits(20260);
   const auto unit = [&] { return static_cast<double>(bits() >> 11) * 0x1p-53 * 2.0 - 1.0; };
-  particles p(n);
+  particles p(n, listwidth);
   p.n = static_cast<std::int32_t>(n);
   p.eps2 = 1e-4;
   for (std::size_t i = 0; i < n; ++i) {
@@ -69,6 +72,33 @@ TEST(Regularpass, TheSameBitsOnBothPaths) {
     EXPECT_EQ(plainlist, fastlist) << where();
     if (c.r2 > 0.0) {
       EXPECT_GT(a.count, 0u) << where();
+    }
+  }
+}
+
+// A star's list force on the fast path against the plain loop, bit for bit: lists of every
+// length around a register of four, the stars in any order, the star's twin at distance zero.
+TEST(Listforce, TheSameBitsOnBothPaths) {
+  if (!avx2supported()) GTEST_SKIP() << "no AVX2 on this processor";
+  const std::vector<std::vector<std::int32_t>> lists = {
+      {},                                   // no neighbours: zero force
+      {36},                                 // the twin at distance zero alone
+      {3, 1, 2},                            // fewer than a register, out of order
+      {1, 2, 3, 36},                        // one whole register
+      {1, 5, 9, 13, 17},                    // a register and one more
+      {30, 2, 29, 3, 28, 4, 27, 5, 26, 36}, // two registers and a padded one
+  };
+  for (const std::vector<std::int32_t>& list : lists) {
+    particles p = cube(37, 12); // star 0's list is the case
+    p.nbcount[0] = static_cast<std::int32_t>(list.size());
+    std::copy(list.begin(), list.end(), &p.nblist[0]);
+    vec3 f0, fd0, f1, fd1;
+    listforce(p, 0, f0, fd0, kernelpath::plain);
+    listforce(p, 0, f1, fd1, kernelpath::fast);
+    EXPECT_TRUE(bits::same(f0, f1)) << list.size() << " neighbours";
+    EXPECT_TRUE(bits::same(fd0, fd1)) << list.size() << " neighbours";
+    if (list.size() > 1) {
+      EXPECT_NE(f0, (vec3{0.0, 0.0, 0.0})) << list.size() << " neighbours";
     }
   }
 }

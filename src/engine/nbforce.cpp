@@ -31,7 +31,11 @@ inline double addpair(const particles& p, const vec3& xi, const vec3& vi, std::s
 
 } // namespace
 
-void listforce(const particles& p, std::size_t i, vec3& f, vec3& fd) {
+void listforce(const particles& p, std::size_t i, vec3& f, vec3& fd, kernelpath path) {
+  if (useavx2(path)) {
+    listforceavx2(p, i, f, fd);
+    return;
+  }
   f = {0.0, 0.0, 0.0};
   fd = {0.0, 0.0, 0.0};
   const std::int32_t* list = &p.nblist[i * static_cast<std::size_t>(p.nbwidth)];

@@ -15,8 +15,9 @@
 namespace cloudcollapse {
 
 // Star i's acceleration f and jerk fd from the stars of its list. Reads n, pos, vel, mass, eps2,
-// nbcount and nblist.
-void listforce(const particles& p, std::size_t i, vec3& f, vec3& fd);
+// nbcount and nblist. Runs on `path` (the fast one takes four pair terms per instruction, added
+// to the sums one after the other in the list's order: the plain loop's bits).
+void listforce(const particles& p, std::size_t i, vec3& f, vec3& fd, kernelpath path);
 
 // What a regular pass of star i found.
 struct regularsums {

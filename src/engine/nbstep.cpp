@@ -144,8 +144,8 @@ void regularcorrector(particles& p, std::size_t i, double dt, const vec3& was2, 
 // Star i's sums at a regular step up to its pass over all stars: the old list's part, and the
 // old list kept for the correction of the regular derivatives after the block, since the pass
 // writes the new list over it.
-void regularstart(particles& p, std::size_t i, nbfound& found) {
-  listforce(p, i, found.f, found.fd);
+void regularstart(particles& p, std::size_t i, nbfound& found, kernelpath k) {
+  listforce(p, i, found.f, found.fd, k);
   const auto width = static_cast<std::size_t>(p.nbwidth);
   p.nbprev[i] = p.nbcount[i];
   std::copy_n(listof(p, i), p.nbcount[i], &p.nbold[i * width]);
@@ -155,7 +155,7 @@ void regularstart(particles& p, std::size_t i, nbfound& found) {
 
 // Star i's sums at a regular step: the old list's part, then the pass.
 void regularfind(particles& p, std::size_t i, nbfound& found, kernelpath k) {
-  regularstart(p, i, found);
+  regularstart(p, i, found, k);
   found.s = fittedpass(p, i, found.r2, found.passes, k);
 }
 
@@ -170,7 +170,7 @@ void regulargroup(particles& p, const std::size_t* entries, std::size_t count, n
   for (std::size_t g = 0; g < count; ++g) {
     const auto i = static_cast<std::size_t>(p.due[entries[g]]);
     nbfound& f = found[entries[g]];
-    regularstart(p, i, f);
+    regularstart(p, i, f, k);
     jobs[g] = {i, f.r2, listof(p, i)};
   }
   regularpasses(p, std::span(jobs.data(), count), width, std::span(sums.data(), count), k);
@@ -308,7 +308,7 @@ void nbfind(particles& p, std::size_t i, bool regular, nbfound& found, kernelpat
   if (regular) {
     regularfind(p, i, found, k);
   } else {
-    listforce(p, i, found.f, found.fd);
+    listforce(p, i, found.f, found.fd, k);
   }
 }
 
