@@ -6,8 +6,8 @@
         --benchmark_out_format=json
     /usr/bin/python3 bench/plot_scheme.py bench/scheme.json bench/scheme16.json bench/scheme.png
 
-(several runs' files are read as one; a benchmark run again in a later file replaces its run in
-an earlier one.)
+(several runs' files are read as one; a later file that runs again a benchmark of the earlier
+ones replaces every earlier run of that kind and N, so that each N's figures come from one run.)
 
 Prints the tables of bench/README.md: for the Plummer spheres every run with its pair terms,
 wall time and largest |dE/E|, and the neighbour scheme at the direct scheme's energy error (the
@@ -127,11 +127,13 @@ def plot(runs, out):
 def main(argv):
     if len(argv) < 3:
         sys.exit("usage: plot_scheme.py BENCHMARK.json [MORE.json ...] OUT.png")
-    latest = {}
+    runs = []
     for path in argv[1:-1]:
-        for r in load(path):
-            latest[(r["kind"], r["scheme"], r["n"], r["arg"])] = r
-    runs = list(latest.values())
+        new = load(path)
+        have = {(r["kind"], r["scheme"], r["n"], r["arg"]) for r in runs}
+        again = {(r["kind"], r["n"]) for r in new
+                 if (r["kind"], r["scheme"], r["n"], r["arg"]) in have}
+        runs = [r for r in runs if (r["kind"], r["n"]) not in again] + new
     plummertable(runs)
     print()
     collapsetable(runs)
