@@ -6,7 +6,8 @@
         --benchmark_out_format=json
     /usr/bin/python3 bench/plot_scheme.py bench/scheme.json bench/scheme16.json bench/scheme.png
 
-(several runs' files are read as one.)
+(several runs' files are read as one; a later file that runs again a benchmark of the earlier
+ones replaces every earlier run of that kind and N, so that each N's figures come from one run.)
 
 Prints the tables of bench/README.md: for the Plummer spheres every run with its pair terms,
 wall time and largest |dE/E|, and the neighbour scheme at the direct scheme's energy error (the
@@ -117,7 +118,7 @@ def plot(runs, out):
                          label=f"direct, N = {n:,}")
     right.set_xlabel("wall time (s)")
     right.set_ylabel("largest |dE/E|")
-    right.set_title("eta 0.02 (direct); 0.02-0.08 (neighbours)")
+    right.set_title("eta 0.02 (direct); 0.02-0.10 (neighbours)")
     right.legend(fontsize=8)
     fig.tight_layout()
     fig.savefig(out, dpi=120)
@@ -126,7 +127,13 @@ def plot(runs, out):
 def main(argv):
     if len(argv) < 3:
         sys.exit("usage: plot_scheme.py BENCHMARK.json [MORE.json ...] OUT.png")
-    runs = [r for path in argv[1:-1] for r in load(path)]
+    runs = []
+    for path in argv[1:-1]:
+        new = load(path)
+        have = {(r["kind"], r["scheme"], r["n"], r["arg"]) for r in runs}
+        again = {(r["kind"], r["n"]) for r in new
+                 if (r["kind"], r["scheme"], r["n"], r["arg"]) in have}
+        runs = [r for r in runs if (r["kind"], r["n"]) not in again] + new
     plummertable(runs)
     print()
     collapsetable(runs)

@@ -99,7 +99,7 @@ BENCHMARK_TEMPLATE(BM_plummer, forcescheme::direct)
     ->Apply(once);
 BENCHMARK_TEMPLATE(BM_plummer, forcescheme::neighbours)
     ->ArgNames({"N", "eta"})
-    ->ArgsProduct({{4000, 16000, 64000}, {20, 40, 60, 80}})
+    ->ArgsProduct({{4000, 16000, 64000}, {20, 40, 60, 80, 100}})
     ->Apply(once);
 BENCHMARK_TEMPLATE(BM_collapse, forcescheme::direct)
     ->ArgNames({"N", "seed"})

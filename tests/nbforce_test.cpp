@@ -1,10 +1,13 @@
 // The regular pass of the neighbour scheme on the fast path against the plain path, bit for bit:
 // the totals, the list's part, the count and the list, for stars at every place in a register of
-// four, radii that take none, some or every star, and lists that overflow their width.
+// four, radii that take none, some or every star, and lists that overflow their width; the
+// passes of several stars at once, one a lane, against each star's pass alone on the plain path;
+// and the list force on both paths.
 #include "engine/nbforce.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -17,11 +20,12 @@ namespace cloudcollapse {
 namespace {
 
 // n stars in a unit cube with speeds up to 1 and unequal masses, from a fixed generator; the
-// last star sits on the first one's place, so a pair at distance zero is in the sums.
-particles cube(std::size_t n) {
+// last star sits on the first one's place, so a pair at distance zero is in the sums. Lists of
+// `listwidth` entries a star, empty.
+particles cube(std::size_t n, std::size_t listwidth = 0) {
   std::mt19937_64 bits(20260);
   const auto unit = [&] { return static_cast<double>(bits() >> 11) * 0x1p-53 * 2.0 - 1.0; };
-  particles p(n);
+  particles p(n, listwidth);
   p.n = static_cast<std::int32_t>(n);
   p.eps2 = 1e-4;
   for (std::size_t i = 0; i < n; ++i) {
@@ -68,6 +72,85 @@ TEST(Regularpass, TheSameBitsOnBothPaths) {
     EXPECT_EQ(plainlist, fastlist) << where();
     if (c.r2 > 0.0) {
       EXPECT_GT(a.count, 0u) << where();
+    }
+  }
+}
+
+// A star's list force on the fast path against the plain loop, bit for bit: lists of every
+// length around a register of four, the stars in any order, the star's twin at distance zero.
+TEST(Listforce, TheSameBitsOnBothPaths) {
+  if (!avx2supported()) GTEST_SKIP() << "no AVX2 on this processor";
+  const std::vector<std::vector<std::int32_t>> lists = {
+      {},                                   // no neighbours: zero force
+      {36},                                 // the twin at distance zero alone
+      {3, 1, 2},                            // fewer than a register, out of order
+      {1, 2, 3, 36},                        // one whole register
+      {1, 5, 9, 13, 17},                    // a register and one more
+      {30, 2, 29, 3, 28, 4, 27, 5, 26, 36}, // two registers and a padded one
+  };
+  for (const std::vector<std::int32_t>& list : lists) {
+    particles p = cube(37, 12); // star 0's list is the case
+    p.nbcount[0] = static_cast<std::int32_t>(list.size());
+    std::copy(list.begin(), list.end(), &p.nblist[0]);
+    vec3 f0, fd0, f1, fd1;
+    listforce(p, 0, f0, fd0, kernelpath::plain);
+    listforce(p, 0, f1, fd1, kernelpath::fast);
+    EXPECT_TRUE(bits::same(f0, f1)) << list.size() << " neighbours";
+    EXPECT_TRUE(bits::same(fd0, fd1)) << list.size() << " neighbours";
+    if (list.size() > 1) {
+      EXPECT_NE(f0, (vec3{0.0, 0.0, 0.0})) << list.size() << " neighbours";
+    }
+  }
+}
+
+// Several stars' passes at once, on both paths, against each one's plain pass alone: one to four
+// stars, neighbours in j and far apart, in any order, a star and its twin at distance zero, each
+// with a radius of its own (none, some, every star within; a list that overflows its width).
+TEST(Regularpasses, EachStarHasItsOwnPassBits) {
+  constexpr double everywhere = std::numeric_limits<double>::infinity();
+  const particles p = cube(37);
+  struct star {
+    std::size_t i;
+    double r2;
+  };
+  struct cas {
+    std::vector<star> stars;
+    std::size_t width;
+  };
+  const std::vector<cas> cases = {
+      {{{5, 0.3}}, 36},                       // one star alone
+      {{{5, 0.3}, {6, 0.5}}, 36},             // two neighbours in j: one cut after another
+      {{{36, 0.3}, {0, 0.3}, {17, 0.0}}, 36}, // twins at distance zero; an empty list
+      {{{3, 0.5}, {2, 0.3}, {1, everywhere}, {0, 0.4}}, 36}, // a whole register of them, backwards
+      {{{17, 0.5}, {21, everywhere}, {30, 0.2}, {9, 0.6}}, 4}, // lists that overflow the width
+      {{{35, 0.1}, {12, 0.9}, {24, 0.3}, {36, 0.2}}, 8},
+  };
+  for (const kernelpath path : {kernelpath::plain, kernelpath::fast}) {
+    if (path == kernelpath::fast && !avx2supported()) continue;
+    for (const cas& c : cases) {
+      const std::size_t count = c.stars.size();
+      std::vector<std::vector<std::int32_t>> lists(count, std::vector<std::int32_t>(c.width, -1));
+      std::vector<passof> jobs;
+      for (std::size_t l = 0; l < count; ++l) {
+        jobs.push_back({c.stars[l].i, c.stars[l].r2, lists[l].data()});
+      }
+      std::vector<regularsums> got(count);
+      regularpasses(p, jobs, c.width, got, path);
+      for (std::size_t l = 0; l < count; ++l) {
+        std::vector<std::int32_t> alone(c.width, -1);
+        const regularsums want =
+            regularpass(p, c.stars[l].i, c.stars[l].r2, alone.data(), c.width, kernelpath::plain);
+        const auto where = [&] {
+          return testing::Message() << "star " << c.stars[l].i << " of " << count << " on the "
+                                    << (path == kernelpath::fast ? "fast" : "plain") << " path";
+        };
+        EXPECT_TRUE(bits::same(want.f, got[l].f)) << where();
+        EXPECT_TRUE(bits::same(want.fd, got[l].fd)) << where();
+        EXPECT_TRUE(bits::same(want.fi, got[l].fi)) << where();
+        EXPECT_TRUE(bits::same(want.fid, got[l].fid)) << where();
+        EXPECT_EQ(want.count, got[l].count) << where();
+        EXPECT_EQ(alone, lists[l]) << where();
+      }
     }
   }
 }

@@ -20,7 +20,13 @@ void predictavx2(particles& p, std::size_t from, std::size_t to);
 
 void correctavx2(particles& p, std::size_t from, std::size_t to);
 
+void listforceavx2(const particles& p, std::size_t i, vec3& f, vec3& fd);
+
 regularsums regularpassavx2(const particles& p, std::size_t i, double r2, std::int32_t* list,
                             std::size_t width);
+
+// Two to four passes (regularpasses), one a lane.
+void regularpassesavx2(const particles& p, std::span<const passof> jobs, std::size_t width,
+                       std::span<regularsums> out);
 
 } // namespace cloudcollapse

@@ -31,7 +31,11 @@ inline double addpair(const particles& p, const vec3& xi, const vec3& vi, std::s
 
 } // namespace
 
-void listforce(const particles& p, std::size_t i, vec3& f, vec3& fd) {
+void listforce(const particles& p, std::size_t i, vec3& f, vec3& fd, kernelpath path) {
+  if (useavx2(path)) {
+    listforceavx2(p, i, f, fd);
+    return;
+  }
   f = {0.0, 0.0, 0.0};
   fd = {0.0, 0.0, 0.0};
   const std::int32_t* list = &p.nblist[i * static_cast<std::size_t>(p.nbwidth)];
@@ -66,6 +70,17 @@ regularsums regularpass(const particles& p, std::size_t i, double r2, std::int32
     }
   }
   return s;
+}
+
+void regularpasses(const particles& p, std::span<const passof> jobs, std::size_t width,
+                   std::span<regularsums> out, kernelpath path) {
+  if (useavx2(path) && jobs.size() > 1) {
+    regularpassesavx2(p, jobs, width, out);
+    return;
+  }
+  for (std::size_t l = 0; l < jobs.size(); ++l) {
+    out[l] = regularpass(p, jobs[l].star, jobs[l].r2, jobs[l].list, width, path);
+  }
 }
 
 void pairderivatives(const particles& p, std::size_t i, std::size_t j, const vec3& ai,

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 
 #include "record/kernelpath.hpp"
 #include "record/particles.hpp"
@@ -13,8 +15,9 @@
 namespace cloudcollapse {
 
 // Star i's acceleration f and jerk fd from the stars of its list. Reads n, pos, vel, mass, eps2,
-// nbcount and nblist.
-void listforce(const particles& p, std::size_t i, vec3& f, vec3& fd);
+// nbcount and nblist. Runs on `path` (the fast one takes four pair terms per instruction, added
+// to the sums one after the other in the list's order: the plain loop's bits).
+void listforce(const particles& p, std::size_t i, vec3& f, vec3& fd, kernelpath path);
 
 // What a regular pass of star i found.
 struct regularsums {
@@ -29,6 +32,24 @@ struct regularsums {
 // Runs on `path`.
 regularsums regularpass(const particles& p, std::size_t i, double r2, std::int32_t* list,
                         std::size_t width, kernelpath path);
+
+// One star's regular pass as regularpass takes it: the star, its radius^2, where its list goes.
+struct passof {
+  std::size_t star = 0;
+  double r2 = 0;
+  std::int32_t* list = nullptr;
+};
+
+// The most passes regularpasses does at once: the doubles of one AVX2 register.
+inline constexpr std::size_t passlanes = 4;
+
+// The regular passes of up to passlanes different stars of one state: out[l] and jobs[l]'s list
+// are, bit for bit, what regularpass(p, jobs[l].star, jobs[l].r2, jobs[l].list, width, path)
+// gives. On the fast path two or more stars share each register, one a lane, each lane summing
+// its own star's terms over j in increasing order (as the direct kernel's due stars do), so that
+// up to four passes cost about what one does lane by lane; a single star takes regularpass.
+void regularpasses(const particles& p, std::span<const passof> jobs, std::size_t width,
+                   std::span<regularsums> out, kernelpath path);
 
 // The 2nd and 3rd time derivatives of star j's pull on star i, from their relative position,
 // velocity, acceleration and jerk (ai, ji and aj, jj the stars' own): the terms of the pull that

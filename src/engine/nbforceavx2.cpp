@@ -1,5 +1,6 @@
-// The regular pass of the neighbour scheme with AVX2: one star's force and jerk from all the
-// others, four pair terms per instruction, and the part of the stars within its radius.
+// The sums of one star of the neighbour scheme with AVX2, four pair terms per instruction: its
+// regular pass, the force and jerk from all the others and the part of the stars within its
+// radius; and its list's force, from the stars of its list, four gathered a register.
 //
 // Each register holds the terms of four consecutive stars j; they are added to the sums one lane
 // after the other, lane 0 first, so every sum takes its terms in increasing j exactly as
@@ -58,7 +59,81 @@ struct fourjs {
   return s;
 }
 
+// The stars list[0 .. count) by component, as loadjs pads the lanes beyond count.
+[[gnu::target("avx2"), gnu::always_inline]] inline fourjs
+gatherjs(const particles& p, const std::int32_t* list, std::size_t count) {
+  alignas(32) double x[3 * lanes] = {}, v[3 * lanes] = {}, m[lanes] = {};
+  for (std::size_t l = 0; l < count; ++l) {
+    const auto j = static_cast<std::size_t>(list[l]);
+    for (std::size_t k = 0; k < 3; ++k) {
+      x[3 * l + k] = p.pos[j][k];
+      v[3 * l + k] = p.vel[j][k];
+    }
+    m[l] = p.mass[j];
+  }
+  fourjs s;
+  loadcomponents(x, s.x);
+  loadcomponents(v, s.v);
+  s.m = _mm256_load_pd(m);
+  return s;
+}
+
 } // namespace
+
+[[gnu::target("avx2")]] void listforceavx2(const particles& p, std::size_t i, vec3& f, vec3& fd) {
+  const std::int32_t* list = &p.nblist[i * static_cast<std::size_t>(p.nbwidth)];
+  const auto count = static_cast<std::size_t>(p.nbcount[i]);
+  __m256d xi[3], vi[3];
+  for (std::size_t k = 0; k < 3; ++k) {
+    xi[k] = _mm256_set1_pd(p.pos[i][k]);
+    vi[k] = _mm256_set1_pd(p.vel[i][k]);
+  }
+  const __m256d e = _mm256_set1_pd(p.eps2);
+  double sf[3] = {0.0, 0.0, 0.0}, sfd[3] = {0.0, 0.0, 0.0};
+  for (std::size_t lb = 0; lb < count; lb += lanes) {
+    const std::size_t here = count - lb < lanes ? count - lb : lanes;
+    const fourjs js = gatherjs(p, list + lb, here);
+    __m256d a[3], dv[3];
+    for (std::size_t k = 0; k < 3; ++k) {
+      a[k] = _mm256_sub_pd(js.x[k], xi[k]);
+      dv[k] = _mm256_sub_pd(js.v[k], vi[k]);
+    }
+    const __m256d aa = _mm256_add_pd(_mm256_mul_pd(a[0], a[0]), _mm256_mul_pd(a[1], a[1]));
+    const __m256d rr = _mm256_add_pd(_mm256_add_pd(aa, _mm256_mul_pd(a[2], a[2])), e);
+    const __m256d w = _mm256_div_pd(js.m, _mm256_mul_pd(_mm256_sqrt_pd(rr), rr));
+    const __m256d ad = _mm256_add_pd(_mm256_mul_pd(a[0], dv[0]), _mm256_mul_pd(a[1], dv[1]));
+    const __m256d dot = _mm256_add_pd(ad, _mm256_mul_pd(a[2], dv[2]));
+    const __m256d rv3 = _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(3.0), dot), rr);
+    __m256d tf[3], tfd[3];
+    for (std::size_t k = 0; k < 3; ++k) {
+      tf[k] = _mm256_mul_pd(a[k], w);
+      tfd[k] = _mm256_mul_pd(_mm256_sub_pd(dv[k], _mm256_mul_pd(rv3, a[k])), w);
+    }
+    if (here == lanes) {
+      for (std::size_t k = 0; k < 3; ++k) {
+        addlanes(sf[k], tf[k]);
+        addlanes(sfd[k], tfd[k]);
+      }
+      continue;
+    }
+    // The last register, padded: its stars' lanes only, in order.
+    alignas(32) double lf[3][lanes], lfd[3][lanes];
+    for (std::size_t k = 0; k < 3; ++k) {
+      _mm256_store_pd(lf[k], tf[k]);
+      _mm256_store_pd(lfd[k], tfd[k]);
+    }
+    for (std::size_t l = 0; l < here; ++l) {
+      for (std::size_t k = 0; k < 3; ++k) {
+        sf[k] += lf[k][l];
+        sfd[k] += lfd[k][l];
+      }
+    }
+  }
+  for (std::size_t k = 0; k < 3; ++k) {
+    f[k] = sf[k];
+    fd[k] = sfd[k];
+  }
+}
 
 [[gnu::target("avx2")]] regularsums regularpassavx2(const particles& p, std::size_t i, double r2,
                                                     std::int32_t* list, std::size_t width) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/nbforce.hpp"
+#include "engine/team.hpp"
 #include "record/kernelpath.hpp"
 #include "record/particles.hpp"
 
@@ -34,6 +35,15 @@ inline bool nbregular(const particles& p, std::size_t i) {
 // written in its place (nblist), not yet counted (nbcount): nothing else of the record changes.
 // Reads, besides, only the predicted positions and velocities, the masses and the lists.
 void nbfind(particles& p, std::size_t i, bool regular, nbfound& found, kernelpath k);
+
+// The sums of the regular due entries among [from, to) of the block, each in found[l] as nbfind
+// would find them (the bits do not depend on which stars go together), on the team: up to four
+// regular stars share one pass over all stars (regularpasses) when the block has more of them
+// than the threads they are worth, so that the threads keep busy and each pass sums four stars'
+// terms a register; otherwise each takes a thread of its own. The irregular entries are left to
+// nbfind. Returns the regular entries.
+std::size_t nbfindregulars(particles& p, const team& crew, kernelpath k, std::size_t from,
+                           std::size_t to, nbfound* found);
 
 // Star i's step from its sums (its list, kept list and new list in place as nbfind leaves
 // them); returns the pair terms the sums took.

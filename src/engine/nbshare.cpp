@@ -247,7 +247,23 @@ int nbfindpart(particles& p, const team& crew, kernelpath path, nbpart kind, int
   const double work = kind == nbpart::block
                           ? static_cast<double>(cut.work[static_cast<std::size_t>(rank)])
                           : static_cast<double>(count) * static_cast<double>(n) * startcost(kind);
-  const int threads = crew.threadsfor(work, std::min(groupsof(count), maxparts));
+  // A block's regular passes first, several stars a pass (nbfindregulars); then the lists of
+  // the others, and every entry's numbers.
+  std::vector<nbfound> kept;
+  nbfound* sums = found;
+  double rest = work;
+  int most = 1;
+  if (kind == nbpart::block) {
+    if (!sums) {
+      kept.resize(static_cast<std::size_t>(p.ndue));
+      sums = kept.data();
+    }
+    const std::size_t regulars = nbfindregulars(p, crew, path, mine.from, mine.to, sums);
+    const double passes = static_cast<double>(regulars) * static_cast<double>(n - 1);
+    most = crew.threadsfor(passes, regulars);
+    rest -= passes;
+  }
+  const int threads = crew.threadsfor(rest, std::min(groupsof(count), maxparts));
   crew.chunks(threads, count, grain, [&](int, std::size_t a, std::size_t b) {
     std::vector<double> d;
     if (kind == nbpart::lists) d.reserve(n);
@@ -255,10 +271,8 @@ int nbfindpart(particles& p, const team& crew, kernelpath path, nbpart kind, int
       if (kind == nbpart::block) {
         const auto i = static_cast<std::size_t>(p.due[l]);
         const bool regular = nbregular(p, i);
-        nbfound own;
-        nbfound& f = found ? found[l] : own;
-        nbfind(p, i, regular, f, path);
-        nbpack(p, i, regular, f, &data[cut.at[l]]);
+        if (!regular) nbfind(p, i, false, sums[l], path);
+        nbpack(p, i, regular, sums[l], &data[cut.at[l]]);
       } else {
         std::int64_t passes = 0;
         if (kind == nbpart::lists) {
@@ -270,7 +284,7 @@ int nbfindpart(particles& p, const team& crew, kernelpath path, nbpart kind, int
       }
     }
   });
-  return threads;
+  return std::max(threads, most);
 }
 
 bool nbshare(particles& p, const runcontext& c, std::vector<nbfound>& found) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "engine/correct.hpp"
@@ -140,17 +141,47 @@ void regularcorrector(particles& p, std::size_t i, double dt, const vec3& was2, 
   }
 }
 
-// Star i's sums at a regular step: the old list's part, then the pass over all stars, which
-// writes the new list over the old one, kept for the correction of the regular derivatives
-// after the block.
-void regularfind(particles& p, std::size_t i, nbfound& found, kernelpath k) {
-  listforce(p, i, found.f, found.fd);
+// Star i's sums at a regular step up to its pass over all stars: the old list's part, and the
+// old list kept for the correction of the regular derivatives after the block, since the pass
+// writes the new list over it.
+void regularstart(particles& p, std::size_t i, nbfound& found, kernelpath k) {
+  listforce(p, i, found.f, found.fd, k);
   const auto width = static_cast<std::size_t>(p.nbwidth);
   p.nbprev[i] = p.nbcount[i];
   std::copy_n(listof(p, i), p.nbcount[i], &p.nbold[i * width]);
   found.r2 = p.rs2[i];
   found.passes = 0;
+}
+
+// Star i's sums at a regular step: the old list's part, then the pass.
+void regularfind(particles& p, std::size_t i, nbfound& found, kernelpath k) {
+  regularstart(p, i, found, k);
   found.s = fittedpass(p, i, found.r2, found.passes, k);
+}
+
+// The sums of the regular due entries entries[0 .. count) (different stars, at most passlanes of
+// them) with one pass for them all; a list that overflowed is found again alone, narrowed, as
+// fittedpass goes on. Each star's sums are those regularfind gives it.
+void regulargroup(particles& p, const std::size_t* entries, std::size_t count, nbfound* found,
+                  kernelpath k) {
+  const auto width = static_cast<std::size_t>(p.nbwidth);
+  std::array<passof, passlanes> jobs;
+  std::array<regularsums, passlanes> sums;
+  for (std::size_t g = 0; g < count; ++g) {
+    const auto i = static_cast<std::size_t>(p.due[entries[g]]);
+    nbfound& f = found[entries[g]];
+    regularstart(p, i, f, k);
+    jobs[g] = {i, f.r2, listof(p, i)};
+  }
+  regularpasses(p, std::span(jobs.data(), count), width, std::span(sums.data(), count), k);
+  for (std::size_t g = 0; g < count; ++g) {
+    nbfound& f = found[entries[g]];
+    ++f.passes;
+    f.s = sums[g];
+    if (f.s.count <= width) continue;
+    f.r2 *= overflowshrink;
+    f.s = fittedpass(p, jobs[g].star, f.r2, f.passes, k);
+  }
 }
 
 // Star i's regular step, with its irregular one, from its sums: the old list's part io, iod and
@@ -277,8 +308,31 @@ void nbfind(particles& p, std::size_t i, bool regular, nbfound& found, kernelpat
   if (regular) {
     regularfind(p, i, found, k);
   } else {
-    listforce(p, i, found.f, found.fd);
+    listforce(p, i, found.f, found.fd, k);
   }
+}
+
+std::size_t nbfindregulars(particles& p, const team& crew, kernelpath k, std::size_t from,
+                           std::size_t to, nbfound* found) {
+  std::vector<std::size_t> regulars;
+  for (std::size_t l = from; l < to; ++l) {
+    if (nbregular(p, static_cast<std::size_t>(p.due[l]))) regulars.push_back(l);
+  }
+  const std::size_t r = regulars.size();
+  if (r == 0) return 0;
+  // A pass of one star lane by lane costs less than one of four stars a register, and more than
+  // a quarter of it: a star a thread while there are threads for them, and beyond that up to four
+  // stars a pass, as many passes as threads (or r / 4), each given the same number of stars.
+  const double work = static_cast<double>(r) * static_cast<double>(p.n);
+  const auto alone = static_cast<std::size_t>(crew.threadsfor(work, r));
+  const std::size_t tasks = r <= alone ? r : std::max(alone, (r + passlanes - 1) / passlanes);
+  crew.chunks(crew.threadsfor(work, tasks), tasks, 1, [&](int, std::size_t a, std::size_t b) {
+    for (std::size_t t = a; t < b; ++t) {
+      const std::size_t first = r * t / tasks, last = r * (t + 1) / tasks;
+      regulargroup(p, &regulars[first], last - first, found, k);
+    }
+  });
+  return r;
 }
 
 std::int64_t nbapply(particles& p, std::size_t i, bool r, const nbfound& found) {
@@ -391,18 +445,21 @@ void nbinit(particles& p, const runcontext& c) {
 }
 
 void nbcorrect(particles& p, const runcontext& c) {
-  const auto n = static_cast<std::size_t>(p.n);
   const auto ndue = static_cast<std::size_t>(p.ndue);
   std::size_t regulars = 0;
   for (std::size_t l = 0; l < ndue; ++l) {
     if (nbregular(p, static_cast<std::size_t>(p.due[l]))) ++regulars;
   }
-  // The sums of the due stars, when the block is shared among processes (each has them all).
+  // The sums of the due stars, when the block is shared among processes (each has them all);
+  // otherwise those of the regular ones, whose passes over all stars are the block's cost, and
+  // the irregular ones' lists as each is corrected.
   std::vector<nbfound> found;
   const bool shared = nbshare(p, c, found);
-  const double work = (shared ? 0.0
-                              : static_cast<double>(regulars) * static_cast<double>(n) +
-                                    static_cast<double>(ndue) * static_cast<double>(p.nbwidth)) +
+  if (!shared && regulars > 0) {
+    found.resize(ndue);
+    nbfindregulars(p, c.crew, c.path, 0, ndue, found.data());
+  }
+  const double work = (shared ? 0.0 : static_cast<double>(ndue) * static_cast<double>(p.nbwidth)) +
                       static_cast<double>(ndue) * correctcost;
   std::array<double, maxparts> least;
   least.fill(tminreset);
@@ -416,8 +473,9 @@ void nbcorrect(particles& p, const runcontext& c) {
       const auto i = static_cast<std::size_t>(p.due[l]);
       const bool r = nbregular(p, i);
       nbfound own;
-      if (!shared) nbfind(p, i, r, own, c.path);
-      terms += nbapply(p, i, r, shared ? found[l] : own);
+      const bool known = shared || r;
+      if (!known) nbfind(p, i, false, own, c.path);
+      terms += nbapply(p, i, r, known ? found[l] : own);
       t = std::min(p.t0[i] + p.step[i], t);
     }
     const auto k = static_cast<std::size_t>(thread);

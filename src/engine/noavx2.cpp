@@ -28,7 +28,16 @@ void correctavx2(particles&, std::size_t, std::size_t) {
   std::abort();
 }
 
+void listforceavx2(const particles&, std::size_t, vec3&, vec3&) {
+  std::abort();
+}
+
 regularsums regularpassavx2(const particles&, std::size_t, double, std::int32_t*, std::size_t) {
+  std::abort();
+}
+
+void regularpassesavx2(const particles&, std::span<const passof>, std::size_t,
+                       std::span<regularsums>) {
   std::abort();
 }
 
