@@ -18,37 +18,13 @@
 #include <cstddef>
 
 #include "engine/avx2.hpp"
-#include "engine/avx2transpose.hpp"
+#include "engine/avx2pair.hpp"
 
 namespace cloudcollapse {
 
 namespace {
 
-constexpr std::size_t width = 4; // doubles in one AVX2 register
-
-// The pair terms of one j for each lane: the acceleration and the jerk summands, x, y, z.
-struct terms {
-  __m256d f[3];
-  __m256d fd[3];
-};
-
-// One pair term per lane from a = x_j - x_i and dv = v_j - v_i, with ffdot's operations in
-// ffdot's order.
-[[gnu::target("avx2"), gnu::always_inline]] inline terms
-pairterm(const __m256d (&a)[3], const __m256d (&dv)[3], __m256d m, __m256d eps2) {
-  const __m256d aa = _mm256_add_pd(_mm256_mul_pd(a[0], a[0]), _mm256_mul_pd(a[1], a[1]));
-  const __m256d r2 = _mm256_add_pd(_mm256_add_pd(aa, _mm256_mul_pd(a[2], a[2])), eps2);
-  const __m256d w = _mm256_div_pd(m, _mm256_mul_pd(_mm256_sqrt_pd(r2), r2));
-  const __m256d ad = _mm256_add_pd(_mm256_mul_pd(a[0], dv[0]), _mm256_mul_pd(a[1], dv[1]));
-  const __m256d dot = _mm256_add_pd(ad, _mm256_mul_pd(a[2], dv[2]));
-  const __m256d rv3 = _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(3.0), dot), r2);
-  terms t;
-  for (std::size_t k = 0; k < 3; ++k) {
-    t.f[k] = _mm256_mul_pd(a[k], w);
-    t.fd[k] = _mm256_mul_pd(_mm256_sub_pd(dv[k], _mm256_mul_pd(rv3, a[k])), w);
-  }
-  return t;
-}
+constexpr std::size_t width = avx2lanes;
 
 // Four stars, one per lane, with their running sums.
 struct fourlanes {
@@ -57,8 +33,8 @@ struct fourlanes {
 };
 
 // Star j's terms on the four lanes.
-[[gnu::target("avx2"), gnu::always_inline]] inline terms termsof(const particles& p, std::size_t j,
-                                                                 const fourlanes& s, __m256d eps2) {
+[[gnu::target("avx2"), gnu::always_inline]] inline pairterms
+termsof(const particles& p, std::size_t j, const fourlanes& s, __m256d eps2) {
   __m256d a[3], dv[3];
   for (std::size_t k = 0; k < 3; ++k) {
     a[k] = _mm256_sub_pd(_mm256_broadcast_sd(&p.pos[j][k]), s.x[k]);
@@ -71,7 +47,7 @@ struct fourlanes {
 [[gnu::target("avx2"), gnu::always_inline]] inline void
 addterms(const particles& p, std::size_t from, std::size_t to, fourlanes& s, __m256d eps2) {
   for (std::size_t j = from; j < to; ++j) {
-    const terms t = termsof(p, j, s, eps2);
+    const pairterms t = termsof(p, j, s, eps2);
     for (std::size_t k = 0; k < 3; ++k) {
       s.f[k] = _mm256_add_pd(s.f[k], t.f[k]);
       s.fd[k] = _mm256_add_pd(s.fd[k], t.fd[k]);
@@ -84,7 +60,7 @@ addterms(const particles& p, std::size_t from, std::size_t to, fourlanes& s, __m
 // bit, but a position or mass that is not finite would turn it into NaN.)
 [[gnu::target("avx2")]] void addexcept(const particles& p, std::size_t j, __m256d own, fourlanes& s,
                                        __m256d eps2) {
-  const terms t = termsof(p, j, s, eps2);
+  const pairterms t = termsof(p, j, s, eps2);
   for (std::size_t k = 0; k < 3; ++k) {
     s.f[k] = _mm256_blendv_pd(_mm256_add_pd(s.f[k], t.f[k]), s.f[k], own);
     s.fd[k] = _mm256_blendv_pd(_mm256_add_pd(s.fd[k], t.fd[k]), s.fd[k], own);
@@ -161,44 +137,6 @@ addterms(const particles& p, std::size_t from, std::size_t to, fourlanes& s, __m
   }
 }
 
-// s += each lane of v, lane 0 first.
-[[gnu::target("avx2"), gnu::always_inline]] inline void addlanes(double& s, __m256d v) {
-  const __m128d lo = _mm256_castpd256_pd128(v);
-  const __m128d hi = _mm256_extractf128_pd(v, 1);
-  s += _mm_cvtsd_f64(lo);
-  s += _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo));
-  s += _mm_cvtsd_f64(hi);
-  s += _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi));
-}
-
-// Up to four stars from `first` on (`count` of them), by component, the rest of the register
-// padded with massless stars at rest at the origin: their terms are finite and left out.
-struct fourjs {
-  __m256d x[3], v[3], m;
-};
-[[gnu::target("avx2"), gnu::always_inline]] inline fourjs
-loadjs(const particles& p, std::size_t first, std::size_t count) {
-  fourjs s;
-  if (count == width) {
-    loadcomponents(p.pos[first].data(), s.x);
-    loadcomponents(p.vel[first].data(), s.v);
-    s.m = _mm256_loadu_pd(&p.mass[first]);
-    return s;
-  }
-  alignas(32) double x[3 * width] = {}, v[3 * width] = {}, m[width] = {};
-  for (std::size_t l = 0; l < count; ++l) {
-    for (std::size_t k = 0; k < 3; ++k) {
-      x[3 * l + k] = p.pos[first + l][k];
-      v[3 * l + k] = p.vel[first + l][k];
-    }
-    m[l] = p.mass[first + l];
-  }
-  loadcomponents(x, s.x);
-  loadcomponents(v, s.v);
-  s.m = _mm256_load_pd(m);
-  return s;
-}
-
 // The force on one star, four pair terms at a time, each added to the sums in increasing j (the
 // star's own entry and the padding skipped) exactly as ffdot adds them.
 [[gnu::target("avx2")]] void onestar(const particles& p, std::size_t i, vec3& f, vec3& fd) {
@@ -218,17 +156,9 @@ loadjs(const particles& p, std::size_t first, std::size_t count) {
       a[k] = _mm256_sub_pd(js.x[k], xi[k]);
       dv[k] = _mm256_sub_pd(js.v[k], vi[k]);
     }
-    const __m256d aa = _mm256_add_pd(_mm256_mul_pd(a[0], a[0]), _mm256_mul_pd(a[1], a[1]));
-    const __m256d r2 = _mm256_add_pd(_mm256_add_pd(aa, _mm256_mul_pd(a[2], a[2])), e);
-    const __m256d ad = _mm256_add_pd(_mm256_mul_pd(a[0], dv[0]), _mm256_mul_pd(a[1], dv[1]));
-    const __m256d dot = _mm256_add_pd(ad, _mm256_mul_pd(a[2], dv[2]));
-    const __m256d w = _mm256_div_pd(js.m, _mm256_mul_pd(_mm256_sqrt_pd(r2), r2));
-    const __m256d rv3 = _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(3.0), dot), r2);
-    __m256d tf[3], tfd[3];
-    for (std::size_t k = 0; k < 3; ++k) {
-      tf[k] = _mm256_mul_pd(a[k], w);
-      tfd[k] = _mm256_mul_pd(_mm256_sub_pd(dv[k], _mm256_mul_pd(rv3, a[k])), w);
-    }
+    const pairterms t = pairterm(a, dv, js.m, e);
+    const __m256d(&tf)[3] = t.f;
+    const __m256d(&tfd)[3] = t.fd;
     if (count == width && (i < jb || i >= jb + width)) {
       for (std::size_t k = 0; k < 3; ++k) {
         addlanes(sf[k], tf[k]);

@@ -13,51 +13,13 @@
 #include <cstdint>
 
 #include "engine/avx2.hpp"
-#include "engine/avx2transpose.hpp"
+#include "engine/avx2pair.hpp"
 
 namespace cloudcollapse {
 
 namespace {
 
-constexpr std::size_t lanes = 4; // doubles in one AVX2 register
-
-// s += each lane of v, lane 0 first.
-[[gnu::target("avx2"), gnu::always_inline]] inline void addlanes(double& s, __m256d v) {
-  const __m128d lo = _mm256_castpd256_pd128(v);
-  const __m128d hi = _mm256_extractf128_pd(v, 1);
-  s += _mm_cvtsd_f64(lo);
-  s += _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo));
-  s += _mm_cvtsd_f64(hi);
-  s += _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi));
-}
-
-// The stars jb .. jb+count-1 by component; the lanes beyond count hold massless stars at rest at
-// the origin, whose terms are finite and left out.
-struct fourjs {
-  __m256d x[3], v[3], m;
-};
-[[gnu::target("avx2"), gnu::always_inline]] inline fourjs loadjs(const particles& p, std::size_t jb,
-                                                                 std::size_t count) {
-  fourjs s;
-  if (count == lanes) {
-    loadcomponents(p.pos[jb].data(), s.x);
-    loadcomponents(p.vel[jb].data(), s.v);
-    s.m = _mm256_loadu_pd(&p.mass[jb]);
-    return s;
-  }
-  alignas(32) double x[3 * lanes] = {}, v[3 * lanes] = {}, m[lanes] = {};
-  for (std::size_t l = 0; l < count; ++l) {
-    for (std::size_t k = 0; k < 3; ++k) {
-      x[3 * l + k] = p.pos[jb + l][k];
-      v[3 * l + k] = p.vel[jb + l][k];
-    }
-    m[l] = p.mass[jb + l];
-  }
-  loadcomponents(x, s.x);
-  loadcomponents(v, s.v);
-  s.m = _mm256_load_pd(m);
-  return s;
-}
+constexpr std::size_t lanes = avx2lanes;
 
 // The stars list[0 .. count) by component, as loadjs pads the lanes beyond count.
 [[gnu::target("avx2"), gnu::always_inline]] inline fourjs
@@ -98,17 +60,9 @@ gatherjs(const particles& p, const std::int32_t* list, std::size_t count) {
       a[k] = _mm256_sub_pd(js.x[k], xi[k]);
       dv[k] = _mm256_sub_pd(js.v[k], vi[k]);
     }
-    const __m256d aa = _mm256_add_pd(_mm256_mul_pd(a[0], a[0]), _mm256_mul_pd(a[1], a[1]));
-    const __m256d rr = _mm256_add_pd(_mm256_add_pd(aa, _mm256_mul_pd(a[2], a[2])), e);
-    const __m256d w = _mm256_div_pd(js.m, _mm256_mul_pd(_mm256_sqrt_pd(rr), rr));
-    const __m256d ad = _mm256_add_pd(_mm256_mul_pd(a[0], dv[0]), _mm256_mul_pd(a[1], dv[1]));
-    const __m256d dot = _mm256_add_pd(ad, _mm256_mul_pd(a[2], dv[2]));
-    const __m256d rv3 = _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(3.0), dot), rr);
-    __m256d tf[3], tfd[3];
-    for (std::size_t k = 0; k < 3; ++k) {
-      tf[k] = _mm256_mul_pd(a[k], w);
-      tfd[k] = _mm256_mul_pd(_mm256_sub_pd(dv[k], _mm256_mul_pd(rv3, a[k])), w);
-    }
+    const pairterms t = pairterm(a, dv, js.m, e);
+    const __m256d(&tf)[3] = t.f;
+    const __m256d(&tfd)[3] = t.fd;
     if (here == lanes) {
       for (std::size_t k = 0; k < 3; ++k) {
         addlanes(sf[k], tf[k]);
@@ -155,18 +109,10 @@ gatherjs(const particles& p, const std::int32_t* list, std::size_t count) {
       a[k] = _mm256_sub_pd(js.x[k], xi[k]);
       dv[k] = _mm256_sub_pd(js.v[k], vi[k]);
     }
-    const __m256d aa = _mm256_add_pd(_mm256_mul_pd(a[0], a[0]), _mm256_mul_pd(a[1], a[1]));
-    const __m256d d2 = _mm256_add_pd(aa, _mm256_mul_pd(a[2], a[2]));
-    const __m256d rr = _mm256_add_pd(d2, e);
-    const __m256d w = _mm256_div_pd(js.m, _mm256_mul_pd(_mm256_sqrt_pd(rr), rr));
-    const __m256d ad = _mm256_add_pd(_mm256_mul_pd(a[0], dv[0]), _mm256_mul_pd(a[1], dv[1]));
-    const __m256d dot = _mm256_add_pd(ad, _mm256_mul_pd(a[2], dv[2]));
-    const __m256d rv3 = _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(3.0), dot), rr);
-    __m256d tf[3], tfd[3];
-    for (std::size_t k = 0; k < 3; ++k) {
-      tf[k] = _mm256_mul_pd(a[k], w);
-      tfd[k] = _mm256_mul_pd(_mm256_sub_pd(dv[k], _mm256_mul_pd(rv3, a[k])), w);
-    }
+    const pairterms t = pairterm(a, dv, js.m, e);
+    const __m256d(&tf)[3] = t.f;
+    const __m256d(&tfd)[3] = t.fd;
+    const __m256d d2 = t.d2;
     const int inside = _mm256_movemask_pd(_mm256_cmp_pd(d2, within, _CMP_LT_OQ));
     const bool whole = count == lanes && (i < jb || i >= jb + lanes);
     if (whole) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "engine/avx2.hpp"
+#include "engine/avx2pair.hpp"
 
 namespace cloudcollapse {
 
@@ -45,18 +46,11 @@ addstar(const particles& p, std::size_t j, fourpasses& s, __m256d eps2, __m256d 
     a[k] = _mm256_sub_pd(_mm256_broadcast_sd(&p.pos[j][k]), s.x[k]);
     dv[k] = _mm256_sub_pd(_mm256_broadcast_sd(&p.vel[j][k]), s.v[k]);
   }
-  const __m256d aa = _mm256_add_pd(_mm256_mul_pd(a[0], a[0]), _mm256_mul_pd(a[1], a[1]));
-  const __m256d d2 = _mm256_add_pd(aa, _mm256_mul_pd(a[2], a[2]));
-  const __m256d rr = _mm256_add_pd(d2, eps2);
-  const __m256d w =
-      _mm256_div_pd(_mm256_broadcast_sd(&p.mass[j]), _mm256_mul_pd(_mm256_sqrt_pd(rr), rr));
-  const __m256d ad = _mm256_add_pd(_mm256_mul_pd(a[0], dv[0]), _mm256_mul_pd(a[1], dv[1]));
-  const __m256d dot = _mm256_add_pd(ad, _mm256_mul_pd(a[2], dv[2]));
-  const __m256d rv3 = _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(3.0), dot), rr);
-  __m256d tf[3], tfd[3];
+  const pairterms t = pairterm(a, dv, _mm256_broadcast_sd(&p.mass[j]), eps2);
+  const __m256d(&tf)[3] = t.f;
+  const __m256d(&tfd)[3] = t.fd;
+  const __m256d d2 = t.d2;
   for (std::size_t k = 0; k < 3; ++k) {
-    tf[k] = _mm256_mul_pd(a[k], w);
-    tfd[k] = _mm256_mul_pd(_mm256_sub_pd(dv[k], _mm256_mul_pd(rv3, a[k])), w);
     if constexpr (own) {
       s.f[k] = _mm256_blendv_pd(_mm256_add_pd(s.f[k], tf[k]), s.f[k], skip);
       s.fd[k] = _mm256_blendv_pd(_mm256_add_pd(s.fd[k], tfd[k]), s.fd[k], skip);
