@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cloudrun.hpp"
 #include "support/bits.hpp"
 #include "support/scenes.hpp"
 
@@ -74,6 +76,39 @@ TEST(Run, WideStepsStillEndAfterTheFinalTime) {
   // at all, so every star keeps the largest step.
   EXPECT_EQ(scenes::snaptimes({0.0, 6.0, 0.1, 12345}), (std::vector<double>{0, 64}));
   EXPECT_EQ(scenes::snaptimes({0.0, 6.0, 0.0, 12345}), (std::vector<double>{0, 64}));
+}
+
+// The snapshot interval only samples a run: it bounds no step, so runs whose last snapshots fall
+// at one time end there with the same record, bit for bit, pair terms included, on either force
+// scheme. A final time equal to the interval ends the run at twice it: the snapshot at the final
+// time is not past it.
+TEST(Run, TheSnapshotIntervalOnlySamplesTheRun) {
+  struct cas {
+    double interval, tfinal;
+  };
+  const cas cases[] = {{0.015625, 0.234375}, {0.125, 0.125}, {0.25, 0.125}}; // each ends at 0.25
+  for (const forcescheme scheme : {forcescheme::direct, forcescheme::neighbours}) {
+    runparams q{1.0, 0, 0.1, 21};
+    q.stars = 300;
+    q.eps2 = 1e-4;
+    q.virial = 0.5;
+    q.steps = steprule::aarseth;
+    q.scheme = scheme;
+    std::vector<particles> ends;
+    for (const cas& c : cases) {
+      q.interval = c.interval;
+      q.tfinal = c.tfinal;
+      particles p(static_cast<std::size_t>(q.stars), listwidth(q));
+      simulate(p, q, {}, [](const particles&, const runcount&) {});
+      EXPECT_EQ(p.time, 0.25) << "interval " << c.interval << ", final time " << c.tfinal;
+      ends.push_back(p);
+    }
+    for (std::size_t k = 1; k < ends.size(); ++k) {
+      EXPECT_EQ(bits::differences(ends[0], ends[k]), "")
+          << (scheme == forcescheme::direct ? "direct" : "neighbours") << ", interval "
+          << cases[k].interval << " against " << cases[0].interval;
+    }
+  }
 }
 
 // One star's full state as the reference file lists it.
