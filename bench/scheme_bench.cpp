@@ -11,7 +11,7 @@
 //     of both schemes' times;
 //   BM_collapse<scheme>/N/seed: a cold collapse (radius 1, Q = 0, softening 0.01) to t = 2;
 //   BM_nbblocks/N/threads: where the neighbour scheme's time goes, block by block, on that
-//     Plummer sphere at eta 0.10 to t = 0.125 (below);
+//     Plummer sphere at eta 0.10 to t = 0.25 (below);
 //   BM_startup<scheme, path>/N: the start-up alone (startrun: the forces, every star's snap for
 //     the field's start-up steps, in the neighbour scheme the lists) of a Plummer sphere of seed
 //     7 in the model's own units (drawn in the timing, in O(N): no scaling search).
@@ -82,12 +82,13 @@ void BM_collapse(benchmark::State& state) {
   measure(state, q);
 }
 
-// The neighbour scheme's blocks on the Plummer sphere of N stars (eta 0.10, to t = 0.125), every
-// block timed. On one thread the times give the bound of a team of all CPUs: threads split the
-// due stars, so a block with k regular stars (each a pass over all N) and m due stars in all
-// gains at most min(max(k, ceil(m / 4)), cores) times (a thread a regular star, or a group of
-// four of the others), and the start-up at most `cores` times. Counters: the start-up's share of
-// the one-thread time (`startup`), the blocks with a regular step (`regular`) and those of
+// The neighbour scheme's blocks on the Plummer sphere of N stars (eta 0.10, final time 0.125 and
+// one snapshot interval of 0.125: the run ends at its first snapshot after the final time, so at
+// t = 0.25), every block timed. On one thread the times give the bound of a team of all CPUs:
+// threads split the due stars, so a block with k regular stars (each a pass over all N) and m due
+// stars in all gains at most min(max(k, ceil(m / 4)), cores) times (a thread a regular star, or a
+// group of four of the others), and the start-up at most `cores` times. Counters: the start-up's
+// share of the one-thread time (`startup`), the blocks with a regular step (`regular`) and those of
 // irregular steps alone (`irregular`); the regular stars' pair terms over all (`regpairs`); the
 // share of the bound in blocks with fewer units than cores (`few`); `bound_s` from the one-thread
 // run, and for a team the run's time over it (`x_bound`) and over the one-thread time (`speedup`).
