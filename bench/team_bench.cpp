@@ -53,26 +53,33 @@ void BM_teamfork(benchmark::State& state) {
 }
 BENCHMARK(BM_teamfork)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->UseRealTime();
 
-// A block of every star: the started cold collapse with every star's step set to the smallest,
-// so that the next block takes them all, N (N - 1) pair terms with the selection, the prediction
-// and the correction around them, on the team. The state is put back, untimed, before each.
-void BM_fullblock(benchmark::State& state) {
-  runcontext ctx = pathcontext(state, fast);
-  const auto n = static_cast<std::int32_t>(state.range(0));
-  const int threads = threadsof(state.range(1));
-  const auto stars = static_cast<std::size_t>(n);
-  static particles start, p;
+// The started cold collapse of n stars with every star's step set to the smallest, so that the
+// next block takes them all: N (N - 1) pair terms with the selection, the prediction and the
+// correction around them. Made once per n.
+const particles& fullblockstart(std::int32_t n) {
+  static particles start;
   static std::int32_t made = 0;
   if (made != n) {
     made = n;
+    const auto stars = static_cast<std::size_t>(n);
     start = particles(stars);
     startrun(start, coldcollapse(n, 1.0), {});
     double least = start.step[0];
     for (std::size_t i = 0; i < stars; ++i) least = std::min(start.step[i], least);
     for (std::size_t i = 0; i < stars; ++i) start.step[i] = least;
     start.tmin = least;
-    p = start;
   }
+  return start;
+}
+
+// A block of every star on the team. The state is put back, untimed, before each.
+void BM_fullblock(benchmark::State& state) {
+  runcontext ctx = pathcontext(state, fast);
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  const int threads = threadsof(state.range(1));
+  const particles& start = fullblockstart(n);
+  static particles p;
+  p = start;
   ctx.crew = team(threads);
   for (auto _ : state) {
     state.PauseTiming();
@@ -245,6 +252,99 @@ BENCHMARK(BM_coldcollapse)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+
+// The median time of `blocks` blocks of every star of the 4,000-star collapse on `crew`.
+double medianblock(const team& crew, int blocks) {
+  const particles& start = fullblockstart(4000);
+  runcontext ctx;
+  ctx.crew = crew;
+  particles p = start;
+  std::vector<double> took;
+  for (int b = 0; b < blocks; ++b) {
+    p = start;
+    const auto from = std::chrono::steady_clock::now();
+    hblock(p, ctx);
+    took.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count());
+  }
+  return median(took);
+}
+
+// The mean over one process per CPU of this process's set, all at once, each pinned to its CPU
+// and on one thread, of their median block times; 0 if a child failed.
+double together(const std::vector<std::size_t>& cpus, int blocks) {
+  int fds[2]; // each child writes its median to the pipe as eight bytes
+  if (::pipe(fds) != 0) return 0;
+  std::vector<pid_t> children;
+  for (const std::size_t c : cpus) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(c, &one);
+      ::sched_setaffinity(0, sizeof one, &one);
+      const double t = medianblock(team(1), blocks);
+      const bool sent = ::write(fds[1], &t, sizeof t) == static_cast<ssize_t>(sizeof t);
+      ::_exit(sent ? 0 : 1);
+    }
+    if (pid > 0) children.push_back(pid);
+  }
+  ::close(fds[1]);
+  double sum = 0;
+  std::size_t got = 0;
+  for (double t = 0; ::read(fds[0], &t, sizeof t) == static_cast<ssize_t>(sizeof t); ++got)
+    sum += t;
+  ::close(fds[0]);
+  for (const pid_t pid : children) ::waitpid(pid, nullptr, 0);
+  return got == cpus.size() ? sum / static_cast<double>(got) : 0;
+}
+
+// What the cores give with all of them busy, against the team on them, from the block of every
+// star of the 4,000-star collapse (whole groups on every thread, so that its bound is the cores'
+// own rate). Each round times it on one thread alone, then at the same time in one process per
+// CPU of this process's set (`together`), then on a team of all those CPUs; the rounds follow
+// each other closely, since the host's speed drifts over minutes. Per round: `allowed`, cores
+// times the alone time over the mean together, is what the busy machine allows; `speedup` is the
+// team's over the one thread alone; `of_allowed` their ratio. The counters are medians over the
+// rounds. A host that keeps every core's speed with all busy allows `cores`; a shared one less,
+// by an amount that changes with the load of the host's other guests, which this machine cannot
+// see.
+void BM_allcores(benchmark::State& state) {
+  constexpr int blocks = 9, rounds = 7;
+  std::vector<std::size_t> cpus;
+  {
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ::sched_getaffinity(0, sizeof mine, &mine);
+    for (std::size_t c = 0; c < CPU_SETSIZE; ++c) {
+      if (CPU_ISSET(c, &mine)) cpus.push_back(c);
+    }
+  }
+  const auto cores = static_cast<double>(cpus.size());
+  fullblockstart(4000);
+  const team all(static_cast<int>(cpus.size()));
+  std::vector<double> alone, allowed, speedup, ofallowed;
+  for (auto _ : state) {
+    for (int r = 0; r < rounds; ++r) {
+      const double one = medianblock(team(1), blocks);
+      const double busy = together(cpus, blocks);
+      if (busy == 0) {
+        state.SkipWithError("a process of the round failed");
+        return;
+      }
+      const double teamed = medianblock(all, blocks);
+      alone.push_back(one);
+      allowed.push_back(cores * one / busy);
+      speedup.push_back(one / teamed);
+      ofallowed.push_back(speedup.back() / allowed.back());
+    }
+  }
+  state.counters["alone_ms"] = 1e3 * median(alone);
+  state.counters["allowed"] = median(allowed);
+  state.counters["speedup"] = median(speedup);
+  state.counters["of_allowed"] = median(ofallowed);
+  state.counters["cores"] = cores;
+}
+BENCHMARK(BM_allcores)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // Another program that holds one CPU of this process's set, as long as the object lives: a busy
 // loop in a child process pinned to the first of them.
