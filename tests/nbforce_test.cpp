@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <utility>
 #include <vector>
@@ -80,9 +81,16 @@ TEST(Regularpass, TheSameBitsOnBothPaths) {
 }
 
 // A star's list force on the fast path against the plain loop, bit for bit: lists of every
-// length around a register of four, the stars in any order, the star's twin at distance zero.
+// length around a register of four, the stars in any order, the star's twin at distance zero,
+// and lists much longer than the distance the list's stars are asked for ahead of their terms.
 TEST(Listforce, TheSameBitsOnBothPaths) {
   if (!avx2supported()) GTEST_SKIP() << "no AVX2 on this processor";
+  // Stars 1 .. count, in order.
+  const auto every = [](std::int32_t count) {
+    std::vector<std::int32_t> list(static_cast<std::size_t>(count));
+    std::iota(list.begin(), list.end(), 1);
+    return list;
+  };
   const std::vector<std::vector<std::int32_t>> lists = {
       {},                                   // no neighbours: zero force
       {36},                                 // the twin at distance zero alone
@@ -90,9 +98,11 @@ TEST(Listforce, TheSameBitsOnBothPaths) {
       {1, 2, 3, 36},                        // one whole register
       {1, 5, 9, 13, 17},                    // a register and one more
       {30, 2, 29, 3, 28, 4, 27, 5, 26, 36}, // two registers and a padded one
+      every(36),                            // far longer than the stars asked for ahead
+      every(35),                            // the same, ending in a padded register
   };
   for (const std::vector<std::int32_t>& list : lists) {
-    particles p = cube(37, 12); // star 0's list is the case
+    particles p = cube(37, 36); // star 0's list is the case
     p.nbcount[0] = static_cast<std::int32_t>(list.size());
     std::copy(list.begin(), list.end(), &p.nblist[0]);
     vec3 f0, fd0, f1, fd1;

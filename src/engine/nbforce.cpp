@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/avx2.hpp"
+#include "engine/prefetch.hpp"
 #include "engine/steprule.hpp"
 
 namespace cloudcollapse {
@@ -41,6 +42,7 @@ void listforce(const particles& p, std::size_t i, vec3& f, vec3& fd, kernelpath 
   const std::int32_t* list = &p.nblist[i * static_cast<std::size_t>(p.nbwidth)];
   const auto count = static_cast<std::size_t>(p.nbcount[i]);
   for (std::size_t l = 0; l < count; ++l) {
+    if (l + listahead < count) prefetchpair(p, static_cast<std::size_t>(list[l + listahead]));
     addpair(p, p.pos[i], p.vel[i], static_cast<std::size_t>(list[l]), f, fd);
   }
 }

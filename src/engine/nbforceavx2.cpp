@@ -14,6 +14,7 @@
 
 #include "engine/avx2.hpp"
 #include "engine/avx2pair.hpp"
+#include "engine/prefetch.hpp"
 
 namespace cloudcollapse {
 
@@ -87,6 +88,10 @@ gatherjs(const particles& p, const std::int32_t* list, std::size_t count) {
   double sf[3] = {0.0, 0.0, 0.0}, sfd[3] = {0.0, 0.0, 0.0};
   for (std::size_t lb = 0; lb < count; lb += lanes) {
     const std::size_t here = count - lb < lanes ? count - lb : lanes;
+    // The stars a few registers on, asked for now (see prefetch.hpp).
+    for (std::size_t l = lb + listahead; l < lb + listahead + lanes && l < count; ++l) {
+      prefetchpair(p, static_cast<std::size_t>(list[l]));
+    }
     const fourjs js = here == lanes ? gatherfour(p, list + lb) : gatherjs(p, list + lb, here);
     const pairterms t = termson(si, js, e);
     if (here == lanes) {

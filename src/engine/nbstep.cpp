@@ -14,6 +14,7 @@
 #include "engine/nbhalves.hpp"
 #include "engine/nbshare.hpp"
 #include "engine/predict.hpp"
+#include "engine/prefetch.hpp"
 #include "engine/startsnaps.hpp"
 #include "engine/steprule.hpp"
 #include "engine/team.hpp"
@@ -433,7 +434,11 @@ void nbpredict(particles& p, const runcontext& c) {
   const int threads =
       c.crew.threadsfor(predictcost * static_cast<double>(m), std::min(groups, maxparts));
   c.crew.chunks(threads, m, grain, [&](int, std::size_t a, std::size_t b) {
-    for (std::size_t x = a; x < b; ++x) predictstar(p, static_cast<std::size_t>(p.found[x]));
+    for (std::size_t x = a; x < b; ++x) {
+      if (x + predictahead < b)
+        prefetchprediction(p, static_cast<std::size_t>(p.found[x + predictahead]));
+      predictstar(p, static_cast<std::size_t>(p.found[x]));
+    }
   });
   for (std::size_t x = 0; x < m; ++x) p.nbmark[static_cast<std::size_t>(p.found[x])] = 0;
 }
