@@ -102,9 +102,9 @@ addneighbour(const pairterms& t, std::size_t j, __m256d in, listparts& s) {
 // The j's of [from, to), none a lane's own star, in increasing j. The stars and the totals are
 // copied into locals for the range: a store to a list may alias any vector in memory (the vector
 // types may alias anything), so totals read through a reference would be stored and loaded again
-// at every j, a chain through memory the direct kernel has not. With them in registers, and the
-// lanes beyond the stars given left out by their radius instead of a mask, a j costs the direct
-// kernel's work and one compare, one movemask and one branch, rarely taken.
+// at every j, a chain through memory that the direct kernel's loop does not have. With them in
+// registers, and the lanes beyond the stars given left out by their radius instead of a mask, a
+// j costs the direct kernel's work and one compare, one movemask and one branch, rarely taken.
 [[gnu::target("avx2")]] void addrange(const particles& p, std::size_t from, std::size_t to,
                                       const fourstars& stars, totals& sums, listparts& nb,
                                       __m256d eps2) {
