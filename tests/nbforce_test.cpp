@@ -1,8 +1,9 @@
 // The regular pass of the neighbour scheme on the fast path against the plain path, bit for bit:
 // the totals, the list's part, the count and the list, for stars at every place in a register of
 // four, radii that take none, some or every star, and lists that overflow their width; the
-// passes of several stars at once, one a lane, against each star's pass alone on the plain path;
-// the list force on both paths; and the start-up's nearest stars and snap from every star.
+// passes of several stars at once, one a lane, against each star's pass alone on the plain path,
+// also with stars that are not finite; the list force on both paths; and the start-up's nearest
+// stars and snap from every star.
 #include "engine/nbforce.hpp"
 
 #include <gtest/gtest.h>
@@ -171,21 +172,51 @@ TEST(Startsnaps, TheSameBitsAsStartsnapOnTheCube) {
   }
 }
 
+// Several stars' passes at once, each star with its radius^2, sharing one list width.
+struct passstar {
+  std::size_t i;
+  double r2;
+};
+struct passcase {
+  std::vector<passstar> stars;
+  std::size_t width;
+};
+
+// The passes of c's stars at once on `path` against each one's plain pass alone, bit for bit
+// (any NaN like any other), and the same counts and lists.
+void expectownpassbits(const particles& p, const passcase& c, kernelpath path) {
+  const std::size_t count = c.stars.size();
+  std::vector<std::vector<std::int32_t>> lists(count, std::vector<std::int32_t>(c.width, -1));
+  std::vector<passof> jobs;
+  for (std::size_t l = 0; l < count; ++l) {
+    jobs.push_back({c.stars[l].i, c.stars[l].r2, lists[l].data()});
+  }
+  std::vector<regularsums> got(count);
+  regularpasses(p, jobs, c.width, got, path);
+  for (std::size_t l = 0; l < count; ++l) {
+    std::vector<std::int32_t> alone(c.width, -1);
+    const regularsums want =
+        regularpass(p, c.stars[l].i, c.stars[l].r2, alone.data(), c.width, kernelpath::plain);
+    const auto where = [&] {
+      return testing::Message() << "star " << c.stars[l].i << " of " << count << " on the "
+                                << (path == kernelpath::fast ? "fast" : "plain") << " path";
+    };
+    EXPECT_TRUE(bits::same(want.f, got[l].f)) << where();
+    EXPECT_TRUE(bits::same(want.fd, got[l].fd)) << where();
+    EXPECT_TRUE(bits::same(want.fi, got[l].fi)) << where();
+    EXPECT_TRUE(bits::same(want.fid, got[l].fid)) << where();
+    EXPECT_EQ(want.count, got[l].count) << where();
+    EXPECT_EQ(alone, lists[l]) << where();
+  }
+}
+
 // Several stars' passes at once, on both paths, against each one's plain pass alone: one to four
 // stars, neighbours in j and far apart, in any order, a star and its twin at distance zero, each
 // with a radius of its own (none, some, every star within; a list that overflows its width).
 TEST(Regularpasses, EachStarHasItsOwnPassBits) {
   constexpr double everywhere = std::numeric_limits<double>::infinity();
   const particles p = cube(37);
-  struct star {
-    std::size_t i;
-    double r2;
-  };
-  struct cas {
-    std::vector<star> stars;
-    std::size_t width;
-  };
-  const std::vector<cas> cases = {
+  const std::vector<passcase> cases = {
       {{{5, 0.3}}, 36},                       // one star alone
       {{{5, 0.3}, {6, 0.5}}, 36},             // two neighbours in j: one cut after another
       {{{36, 0.3}, {0, 0.3}, {17, 0.0}}, 36}, // twins at distance zero; an empty list
@@ -195,32 +226,34 @@ TEST(Regularpasses, EachStarHasItsOwnPassBits) {
   };
   for (const kernelpath path : {kernelpath::plain, kernelpath::fast}) {
     if (path == kernelpath::fast && !avx2supported()) continue;
-    for (const cas& c : cases) {
-      const std::size_t count = c.stars.size();
-      std::vector<std::vector<std::int32_t>> lists(count, std::vector<std::int32_t>(c.width, -1));
-      std::vector<passof> jobs;
-      for (std::size_t l = 0; l < count; ++l) {
-        jobs.push_back({c.stars[l].i, c.stars[l].r2, lists[l].data()});
-      }
-      std::vector<regularsums> got(count);
-      regularpasses(p, jobs, c.width, got, path);
-      for (std::size_t l = 0; l < count; ++l) {
-        std::vector<std::int32_t> alone(c.width, -1);
-        const regularsums want =
-            regularpass(p, c.stars[l].i, c.stars[l].r2, alone.data(), c.width, kernelpath::plain);
-        const auto where = [&] {
-          return testing::Message() << "star " << c.stars[l].i << " of " << count << " on the "
-                                    << (path == kernelpath::fast ? "fast" : "plain") << " path";
-        };
-        EXPECT_TRUE(bits::same(want.f, got[l].f)) << where();
-        EXPECT_TRUE(bits::same(want.fd, got[l].fd)) << where();
-        EXPECT_TRUE(bits::same(want.fi, got[l].fi)) << where();
-        EXPECT_TRUE(bits::same(want.fid, got[l].fid)) << where();
-        EXPECT_EQ(want.count, got[l].count) << where();
-        EXPECT_EQ(alone, lists[l]) << where();
-      }
-    }
+    for (const passcase& c : cases) expectownpassbits(p, c, path);
   }
+}
+
+// Stars that are not finite take the plain pass's lists and counts on both paths: a distance
+// that is NaN (two stars at the same infinite place) or infinite is below no radius, not even an
+// infinite one, and a radius^2 that is NaN holds no star; a velocity that is NaN leaves its
+// distance, and so the list, as it was.
+TEST(Regularpasses, StarsNotFiniteAsThePlainPass) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  particles p = cube(37);
+  p.pos[7][0] = inf;
+  p.pos[8] = p.pos[7];
+  p.vel[20][1] = nan;
+  const std::vector<passcase> cases = {
+      {{{7, inf}, {8, 0.5}, {3, inf}, {20, 0.5}}, 36}, // the infinite stars' own passes
+      {{{9, inf}, {6, nan}}, 36},                      // a padded register; a NaN radius
+      {{{19, 0.6}, {21, inf}, {0, 0.3}}, 8},           // beside the NaN velocity; overflow
+  };
+  for (const kernelpath path : {kernelpath::plain, kernelpath::fast}) {
+    if (path == kernelpath::fast && !avx2supported()) continue;
+    for (const passcase& c : cases) expectownpassbits(p, c, path);
+  }
+  // The plain pass itself: an infinite radius leaves out the two infinite stars alone.
+  std::vector<std::int32_t> list(36);
+  EXPECT_EQ(regularpass(p, 3, inf, list.data(), 36, kernelpath::plain).count, 34u);
+  EXPECT_EQ(regularpass(p, 7, inf, list.data(), 36, kernelpath::plain).count, 0u);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "engine/avx2.hpp"
 #include "engine/avx2pair.hpp"
@@ -24,48 +25,59 @@ namespace {
 
 constexpr std::size_t lanes = passlanes;
 
-// Four stars' passes, one a lane: the stars' positions and velocities, their radii^2 and the
-// running sums, the lists and the counts.
-struct fourpasses {
+// The four lanes' stars: positions, velocities and radii^2. The lanes beyond the stars given
+// have the radius^2 -inf, which no distance is below, so they hold no j.
+struct fourstars {
   __m256d x[3], v[3], r2;
-  __m256d f[3], fd[3], fi[3], fid[3];
-  __m256d live; // all ones in the lanes of the stars given
+};
+
+// The lanes' totals.
+struct totals {
+  __m256d f[3], fd[3];
+};
+
+// The lanes' list parts, lists and counts, touched only for the stars within a radius.
+struct listparts {
+  __m256d fi[3], fid[3];
   std::array<std::int32_t*, lanes> list;
   std::array<std::size_t, lanes> count;
   std::size_t width;
 };
 
-// Star j's term added in every lane but those of `skip` (all ones where j is the lane's own
-// star; used only with own = true): to the totals, and in the live lanes that hold j within
-// their radius to the list's part, j written to the list while it has room.
-template <bool own>
-[[gnu::target("avx2"), gnu::always_inline]] inline void
-addstar(const particles& p, std::size_t j, fourpasses& s, __m256d eps2, __m256d skip) {
+// Star j's terms on the four lanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline pairterms
+termsof(const particles& p, std::size_t j, const fourstars& at, __m256d eps2) {
   __m256d a[3], dv[3];
   for (std::size_t k = 0; k < 3; ++k) {
-    a[k] = _mm256_sub_pd(_mm256_broadcast_sd(&p.pos[j][k]), s.x[k]);
-    dv[k] = _mm256_sub_pd(_mm256_broadcast_sd(&p.vel[j][k]), s.v[k]);
+    a[k] = _mm256_sub_pd(_mm256_broadcast_sd(&p.pos[j][k]), at.x[k]);
+    dv[k] = _mm256_sub_pd(_mm256_broadcast_sd(&p.vel[j][k]), at.v[k]);
   }
-  const pairterms t = pairterm(a, dv, _mm256_broadcast_sd(&p.mass[j]), eps2);
-  const __m256d(&tf)[3] = t.f;
-  const __m256d(&tfd)[3] = t.fd;
-  const __m256d d2 = t.d2;
+  return pairterm(a, dv, _mm256_broadcast_sd(&p.mass[j]), eps2);
+}
+
+// All ones in the lanes that hold j within their radius. A distance that is NaN (from a position
+// that is not finite) is within none, as in regularpass's d2 < r2.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d within(const pairterms& t,
+                                                                  const fourstars& at) {
+  return _mm256_cmp_pd(t.d2, at.r2, _CMP_LT_OQ);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void add(totals& s, const pairterms& t) {
   for (std::size_t k = 0; k < 3; ++k) {
-    if constexpr (own) {
-      s.f[k] = _mm256_blendv_pd(_mm256_add_pd(s.f[k], tf[k]), s.f[k], skip);
-      s.fd[k] = _mm256_blendv_pd(_mm256_add_pd(s.fd[k], tfd[k]), s.fd[k], skip);
-    } else {
-      s.f[k] = _mm256_add_pd(s.f[k], tf[k]);
-      s.fd[k] = _mm256_add_pd(s.fd[k], tfd[k]);
-    }
+    s.f[k] = _mm256_add_pd(s.f[k], t.f[k]);
+    s.fd[k] = _mm256_add_pd(s.fd[k], t.fd[k]);
   }
-  __m256d in = _mm256_and_pd(_mm256_cmp_pd(d2, s.r2, _CMP_LT_OQ), s.live);
-  if constexpr (own) in = _mm256_andnot_pd(skip, in);
+}
+
+// Star j's term added to the list's part of the lanes set in `in`, and j written to their lists
+// while they have room.
+[[gnu::target("avx2"), gnu::always_inline]] inline void
+addneighbour(const pairterms& t, std::size_t j, __m256d in, listparts& s) {
   const int inside = _mm256_movemask_pd(in);
-  if (inside == 0) return; // the usual case: the stars within a radius are few
+  if (inside == 0) return;
   for (std::size_t k = 0; k < 3; ++k) {
-    s.fi[k] = _mm256_blendv_pd(s.fi[k], _mm256_add_pd(s.fi[k], tf[k]), in);
-    s.fid[k] = _mm256_blendv_pd(s.fid[k], _mm256_add_pd(s.fid[k], tfd[k]), in);
+    s.fi[k] = _mm256_blendv_pd(s.fi[k], _mm256_add_pd(s.fi[k], t.f[k]), in);
+    s.fid[k] = _mm256_blendv_pd(s.fid[k], _mm256_add_pd(s.fid[k], t.fd[k]), in);
   }
   for (std::size_t l = 0; l < lanes; ++l) {
     if ((inside >> l & 1) == 0) continue;
@@ -74,10 +86,36 @@ addstar(const particles& p, std::size_t j, fourpasses& s, __m256d eps2, __m256d 
   }
 }
 
+// Star j, the own star of the lanes set in `own`: those lanes keep their sums and lists, as
+// regularpass skips a star's own entry; the others take it as any other star.
+[[gnu::target("avx2")]] void addexcept(const particles& p, std::size_t j, __m256d own,
+                                       const fourstars& at, totals& s, listparts& nb,
+                                       __m256d eps2) {
+  const pairterms t = termsof(p, j, at, eps2);
+  for (std::size_t k = 0; k < 3; ++k) {
+    s.f[k] = _mm256_blendv_pd(_mm256_add_pd(s.f[k], t.f[k]), s.f[k], own);
+    s.fd[k] = _mm256_blendv_pd(_mm256_add_pd(s.fd[k], t.fd[k]), s.fd[k], own);
+  }
+  addneighbour(t, j, _mm256_andnot_pd(own, within(t, at)), nb);
+}
+
+// The j's of [from, to), none a lane's own star, in increasing j. The stars and the totals are
+// copied into locals for the range: a store to a list may alias any vector in memory (the vector
+// types may alias anything), so totals read through a reference would be stored and loaded again
+// at every j, a chain through memory that the direct kernel's loop does not have. With them in
+// registers, and the lanes beyond the stars given left out by their radius instead of a mask, a
+// j costs the direct kernel's work and one compare, one movemask and one branch, rarely taken.
 [[gnu::target("avx2")]] void addrange(const particles& p, std::size_t from, std::size_t to,
-                                      fourpasses& s, __m256d eps2) {
-  const __m256d none = _mm256_setzero_pd();
-  for (std::size_t j = from; j < to; ++j) addstar<false>(p, j, s, eps2, none);
+                                      const fourstars& stars, totals& sums, listparts& nb,
+                                      __m256d eps2) {
+  const fourstars at = stars;
+  totals s = sums;
+  for (std::size_t j = from; j < to; ++j) {
+    const pairterms t = termsof(p, j, at, eps2);
+    add(s, t);
+    addneighbour(t, j, within(t, at), nb);
+  }
+  sums = s;
 }
 
 } // namespace
@@ -87,27 +125,27 @@ addstar(const particles& p, std::size_t j, fourpasses& s, __m256d eps2, __m256d 
   const auto n = static_cast<std::size_t>(p.n);
   const std::size_t count = jobs.size();
   std::array<std::size_t, lanes> star;
-  alignas(32) double r2[lanes], live[lanes], lanestar[lanes];
-  fourpasses s;
+  alignas(32) double r2[lanes], lanestar[lanes];
+  listparts nb;
   for (std::size_t l = 0; l < lanes; ++l) {
     const passof& job = jobs[std::min(l, count - 1)];
     star[l] = job.star;
-    r2[l] = job.r2;
-    live[l] = l < count ? -1.0 : 0.0;            // the sign bit is what the masks read
+    r2[l] = l < count ? job.r2 : -std::numeric_limits<double>::infinity();
     lanestar[l] = static_cast<double>(job.star); // exact: a star's number is far below 2^53
-    s.list[l] = job.list;
-    s.count[l] = 0;
+    nb.list[l] = job.list;
+    nb.count[l] = 0;
   }
-  s.width = width;
+  nb.width = width;
+  fourstars at;
+  totals s;
   for (std::size_t k = 0; k < 3; ++k) {
-    s.x[k] =
+    at.x[k] =
         _mm256_set_pd(p.pos[star[3]][k], p.pos[star[2]][k], p.pos[star[1]][k], p.pos[star[0]][k]);
-    s.v[k] =
+    at.v[k] =
         _mm256_set_pd(p.vel[star[3]][k], p.vel[star[2]][k], p.vel[star[1]][k], p.vel[star[0]][k]);
-    s.f[k] = s.fd[k] = s.fi[k] = s.fid[k] = _mm256_setzero_pd();
+    s.f[k] = s.fd[k] = nb.fi[k] = nb.fid[k] = _mm256_setzero_pd();
   }
-  s.r2 = _mm256_load_pd(r2);
-  s.live = _mm256_cmp_pd(_mm256_load_pd(live), _mm256_setzero_pd(), _CMP_LT_OQ);
+  at.r2 = _mm256_load_pd(r2);
   const __m256d eps2 = _mm256_set1_pd(p.eps2);
   const __m256d stars = _mm256_load_pd(lanestar);
 
@@ -116,19 +154,19 @@ addstar(const particles& p, std::size_t j, fourpasses& s, __m256d eps2, __m256d 
   std::size_t j = 0;
   for (const std::size_t c : cuts) {
     if (c < j) continue; // a lane repeating the last star: its j is done
-    addrange(p, j, c, s, eps2);
+    addrange(p, j, c, at, s, nb, eps2);
     const __m256d mine = _mm256_cmp_pd(stars, _mm256_set1_pd(static_cast<double>(c)), _CMP_EQ_OQ);
-    addstar<true>(p, c, s, eps2, mine);
+    addexcept(p, c, mine, at, s, nb, eps2);
     j = c + 1;
   }
-  addrange(p, j, n, s, eps2);
+  addrange(p, j, n, at, s, nb, eps2);
 
   alignas(32) double sums[12][lanes];
   for (std::size_t k = 0; k < 3; ++k) {
     _mm256_store_pd(sums[k], s.f[k]);
     _mm256_store_pd(sums[3 + k], s.fd[k]);
-    _mm256_store_pd(sums[6 + k], s.fi[k]);
-    _mm256_store_pd(sums[9 + k], s.fid[k]);
+    _mm256_store_pd(sums[6 + k], nb.fi[k]);
+    _mm256_store_pd(sums[9 + k], nb.fid[k]);
   }
   for (std::size_t l = 0; l < count; ++l) {
     regularsums& o = out[l];
@@ -138,7 +176,7 @@ addstar(const particles& p, std::size_t j, fourpasses& s, __m256d eps2, __m256d 
       o.fi[k] = sums[6 + k][l];
       o.fid[k] = sums[9 + k][l];
     }
-    o.count = s.count[l];
+    o.count = nb.count[l];
   }
 }
 
