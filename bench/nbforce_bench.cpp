@@ -6,9 +6,9 @@
 //     all k passes, so that k passes at once against k passes one by one is k times the k = 1
 //     figure against the k figure;
 //   BM_listforce<path>: one star's force from a list of a hundred, its next hundred stars in
-//   memory; BM_listscattered<path>: one star's force from its true neighbours, which lie anywhere
-//   in memory,
-//     a different star each time;
+//     memory;
+//   BM_listscattered<path>: one star's force from its true neighbours, which lie anywhere in
+//     memory, a different star each time;
 //   BM_listblock<path>/k: an irregular block of k due stars, the prediction of what it reads and
 //     the list forces one star after the other; BM_blockpredict<path>/k that prediction alone.
 #include <algorithm>
@@ -110,7 +110,7 @@ particles& scattered() {
 }
 
 // The mean of `total` over the iterations.
-double perblock(const benchmark::State& state, double total) {
+double periteration(const benchmark::State& state, double total) {
   return total / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 
@@ -170,7 +170,7 @@ void BM_listscattered(benchmark::State& state) {
     benchmark::DoNotOptimize(fd);
     terms += p.nbcount[i];
   }
-  countpairs(state, perblock(state, terms));
+  countpairs(state, periteration(state, terms));
 }
 BENCHMARK_TEMPLATE(BM_listscattered, plain);
 BENCHMARK_TEMPLATE(BM_listscattered, fast);
@@ -207,7 +207,7 @@ void BM_listblock(benchmark::State& state) {
       terms += p.nbcount[i];
     }
   }
-  countpairs(state, perblock(state, terms));
+  countpairs(state, periteration(state, terms));
 }
 BENCHMARK_TEMPLATE(BM_listblock, plain)->ArgName("k")->Arg(16)->Arg(256)->Arg(1024);
 BENCHMARK_TEMPLATE(BM_listblock, fast)->ArgName("k")->Arg(16)->Arg(256)->Arg(1024);
@@ -227,7 +227,7 @@ void BM_blockpredict(benchmark::State& state) {
     benchmark::ClobberMemory();
     for (std::size_t l = 0; l < k; ++l) terms += p.nbcount[static_cast<std::size_t>(p.due[l])];
   }
-  countpairs(state, perblock(state, terms));
+  countpairs(state, periteration(state, terms));
 }
 BENCHMARK_TEMPLATE(BM_blockpredict, plain)->ArgName("k")->Arg(16)->Arg(256)->Arg(1024);
 BENCHMARK_TEMPLATE(BM_blockpredict, fast)->ArgName("k")->Arg(16)->Arg(256)->Arg(1024);

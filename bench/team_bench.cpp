@@ -253,6 +253,26 @@ BENCHMARK(BM_coldcollapse)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
+// The CPUs this process may run on, in increasing number.
+std::vector<std::size_t> ourcpus() {
+  cpu_set_t mine;
+  CPU_ZERO(&mine);
+  ::sched_getaffinity(0, sizeof mine, &mine);
+  std::vector<std::size_t> cpus;
+  for (std::size_t c = 0; c < CPU_SETSIZE; ++c) {
+    if (CPU_ISSET(c, &mine)) cpus.push_back(c);
+  }
+  return cpus;
+}
+
+// Keeps the calling thread (in a child: the process) on one CPU.
+void pinto(std::size_t cpu) {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  ::sched_setaffinity(0, sizeof one, &one);
+}
+
 // The median time of `blocks` blocks of every star of the 4,000-star collapse on `crew`.
 double medianblock(const team& crew, int blocks) {
   const particles& start = fullblockstart(4000);
@@ -278,10 +298,7 @@ double together(const std::vector<std::size_t>& cpus, int blocks) {
   for (const std::size_t c : cpus) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-      cpu_set_t one;
-      CPU_ZERO(&one);
-      CPU_SET(c, &one);
-      ::sched_setaffinity(0, sizeof one, &one);
+      pinto(c);
       const double t = medianblock(team(1), blocks);
       const bool sent = ::write(fds[1], &t, sizeof t) == static_cast<ssize_t>(sizeof t);
       ::_exit(sent ? 0 : 1);
@@ -310,15 +327,7 @@ double together(const std::vector<std::size_t>& cpus, int blocks) {
 // see.
 void BM_allcores(benchmark::State& state) {
   constexpr int blocks = 9, rounds = 7;
-  std::vector<std::size_t> cpus;
-  {
-    cpu_set_t mine;
-    CPU_ZERO(&mine);
-    ::sched_getaffinity(0, sizeof mine, &mine);
-    for (std::size_t c = 0; c < CPU_SETSIZE; ++c) {
-      if (CPU_ISSET(c, &mine)) cpus.push_back(c);
-    }
-  }
+  const std::vector<std::size_t> cpus = ourcpus();
   const auto cores = static_cast<double>(cpus.size());
   fullblockstart(4000);
   const team all(static_cast<int>(cpus.size()));
@@ -351,17 +360,10 @@ BENCHMARK(BM_allcores)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 class busycore {
 public:
   busycore() {
-    cpu_set_t mine;
-    CPU_ZERO(&mine);
-    ::sched_getaffinity(0, sizeof mine, &mine);
-    std::size_t first = 0;
-    while (!CPU_ISSET(first, &mine)) ++first;
+    const std::size_t first = ourcpus().front();
     pid = ::fork();
     if (pid == 0) {
-      cpu_set_t one;
-      CPU_ZERO(&one);
-      CPU_SET(first, &one);
-      ::sched_setaffinity(0, sizeof one, &one);
+      pinto(first);
       for (;;) std::atomic_signal_fence(std::memory_order_seq_cst); // a loop that is not removed
     }
   }
